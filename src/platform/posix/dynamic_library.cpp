@@ -1,0 +1,49 @@
+#include "platform/dynamic_library.h"
+
+#include <dlfcn.h>
+
+namespace orucnv::platform {
+
+LoadedLibrary &LoadedLibrary::operator=(LoadedLibrary &&other) noexcept {
+    if (this != &other) {
+        Free();
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
+    LoadedLibrary library;
+    // A bare name goes through the normal search: the caller's run path, LD_LIBRARY_PATH,
+    // the loader cache and the system folders.
+    library.handle_ = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
+
+void *LoadedLibrary::Find(const char *name) const noexcept {
+    if (handle_ == nullptr) return nullptr;
+    return dlsym(handle_, name);
+}
+
+bool LoadedLibrary::Free() noexcept {
+    if (handle_ == nullptr) return false;
+    const bool freed = dlclose(handle_) == 0;
+    handle_ = nullptr;
+    return freed;
+}
+
+GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
+                              std::int32_t size) noexcept {
+    GuardedCallResult result;
+    try {
+        result.value = entry(request, size);
+    } catch (...) {
+        result.outcome = GuardedOutcome::Raised;
+    }
+    return result;
+}
+
+bool ContainsHardwareFaults() noexcept { return false; }
+
+}  // namespace orucnv::platform
