@@ -1,0 +1,57 @@
+/* A host application as any other would be: it loads the core library at run time, finds
+ * OruCnv by its plain name and calls it with the library's public records. Built without
+ * linking the core, in plain C. Exit status 0 when every check holds. */
+#include <stdio.h>
+#include <string.h>
+
+#include "orucnv/orucnv.h"
+#include "host_loader.h"
+
+typedef int32_t(ORUCNV_CALL *OruCnvFunction)(const uint8_t *, uint32_t, const ContentsInfo *,
+                                             uintptr_t, uintptr_t, uint32_t *, uint32_t);
+
+static int failures = 0;
+
+static void Check(int condition, const char *what) {
+    if (!condition) {
+        fprintf(stderr, "host: FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+int main(void) {
+    void *library = HostLoad();
+    Check(library != NULL, "the core library loads by its file name");
+    if (library == NULL) return 1;
+    OruCnvFunction convert = (OruCnvFunction)HostFind(library, "OruCnv");
+    Check(convert != NULL, "OruCnv is exported under its plain name");
+    if (convert == NULL) return 1;
+
+    static const uint8_t image[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    static const uint8_t title[] = {'H', 'o', 's', 't'};
+    ContentsInfo info;
+    memset(&info, 0, sizeof info);
+    info.codeType = 0;
+    info.classByte = 0xF8;
+    info.texts[ORUCNV_SLOT_ST].begin = title;
+    info.texts[ORUCNV_SLOT_ST].end = title + sizeof title;
+
+    uint32_t code = 0x12345678u;
+    int32_t result = convert(image, sizeof image, &info, 0, 0, &code, 0x00005200u);
+    Check(result == -1 && code == ORUCNV_RESULT_BAD_MODE, "a bad mode byte is refused");
+
+    code = 0x12345678u;
+    info.classByte = 0xF7;
+    result = convert(image, sizeof image, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+    Check(result == -1 && code == ORUCNV_RESULT_BAD_CONTENTS_INFO, "a low class byte is refused");
+
+    code = 0x12345678u;
+    info.classByte = 0xF8;
+    result = convert(image, sizeof image, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+    Check(result == -1 && code == ORUCNV_RESULT_BAD_AUDIO_DATA,
+          "a WAVE without chunks reaches the audio loader and is refused there");
+
+    Check(HostFree(library), "the core library is freed");
+    printf("host: %d failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}
