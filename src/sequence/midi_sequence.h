@@ -1,0 +1,96 @@
+// A Standard MIDI File held in memory while it is built: the header fields, the tracks with their
+// events in file form, the device system-exclusive messages placed in track 0, and the writer
+// that serialises the whole.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sequence/midi_event.h"
+#include "sequence/midi_track.h"
+#include "sequence/seven_bit_packing.h"
+#include "sequence/variable_length.h"
+
+namespace orucnv {
+
+class MidiSequence {
+  public:
+    static constexpr std::uint32_t kHeaderId = 0x4D546864;  // "MThd"
+    // The header chunk holds 6 data bytes, but the devices' files declare 14; kept as is.
+    static constexpr std::uint32_t kHeaderLength = 14;
+    static constexpr std::uint32_t kHeaderChunkSize = 14;
+    static constexpr std::uint32_t kTrackHeaderSize = 8;
+
+    MidiSequence() = default;
+    virtual ~MidiSequence() = default;
+    MidiSequence(const MidiSequence &) = delete;
+    MidiSequence &operator=(const MidiSequence &) = delete;
+
+    // --- the model ---------------------------------------------------------------------------
+
+    // Stores the header as written: `trackCount` is declared whatever the tracks added.
+    void SetHeader(std::uint16_t format, std::uint16_t trackCount, std::uint16_t division) noexcept;
+    // A new empty track; returns its index (0 for the first).
+    std::int32_t AddTrack();
+    // Appends `count` event bytes (copied, taken as they are) at `deltaTime` ticks (0 ... 2^28 - 1)
+    // to the end of a track that AddTrack returned. Another track index adds nothing.
+    void AppendEvent(std::int32_t track, std::int32_t deltaTime, const std::uint8_t *bytes,
+                     std::int32_t count);
+    // Takes over a fully built event and places it directly after `anchor` in the track at the
+    // anchor's TrackIndex() (at that track's end if it does not hold the anchor), or at the front
+    // of track 0 without an anchor. Returns the event in its place.
+    MidiEvent &InsertEventAfter(MidiEvent &&event, MidiEvent *anchor);
+    // New bytes for an event of this sequence; its delta time and place stay.
+    void ReplacePayload(MidiEvent *event, const std::uint8_t *bytes, std::int32_t count);
+    // The last system-exclusive event of track 0 whose bytes after its length equal `pattern`.
+    MidiEvent *FindDeviceMessage(const std::uint8_t *pattern, std::int32_t length) noexcept;
+    // The last event of at least 4 bytes starting with F0 ... FF among the leading events of
+    // track 0 at delta time 0.
+    MidiEvent *FindLeadingSystemEvent() noexcept;
+
+    std::uint32_t HeaderId() const noexcept { return headerId_; }
+    std::uint32_t HeaderLength() const noexcept { return headerLength_; }
+    std::uint16_t Format() const noexcept { return format_; }
+    std::uint16_t TrackCount() const noexcept { return trackCount_; }
+    std::uint16_t Division() const noexcept { return division_; }
+    // The number of tracks added (not the declared count).
+    std::int32_t TracksAdded() const noexcept { return static_cast<std::int32_t>(tracks_.size()); }
+    // The track at `index`, or null.
+    const MidiTrack *Track(std::int32_t index) const noexcept;
+    MidiTrack *Track(std::int32_t index) noexcept;
+
+    // --- device system-exclusive messages in track 0 -----------------------------------------
+
+    // The contents-information message (7D 01) with five bytes, in place of the last one.
+    void SetContentsInfoMessage(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+                                std::uint8_t b4);
+    // The data-chunk message (7D 03) with the contents data block, in place of the last one.
+    void SetDataChunkMessage(const std::uint8_t *data, std::uint32_t n);
+    // Stream-data messages (7F 05), one per block of up to 3498 stream bytes, after the stream
+    // already there.
+    void AddStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
+                       const std::uint8_t *data, std::int32_t n);
+    // A stream-end message (7F 07) after the last 7F 0B message or else the last stream block;
+    // nothing when there is neither.
+    void AddStreamEnd(std::uint8_t stream);
+
+    // --- the writer --------------------------------------------------------------------------
+
+    // 14, plus 8 and the byte length of every track.
+    std::uint32_t ImageSize() const noexcept;
+    // Writes exactly ImageSize() bytes into `buffer`.
+    void WriteImage(std::uint8_t *buffer) const noexcept;
+
+  private:
+    MidiTrack *HolderOf(const MidiEvent &event) noexcept;
+
+    std::uint32_t headerId_ = 0;
+    std::uint32_t headerLength_ = 0;
+    std::uint16_t format_ = 0;
+    std::uint16_t trackCount_ = 0;
+    std::uint16_t division_ = 0;
+    std::vector<std::unique_ptr<MidiTrack>> tracks_;
+};
+
+}  // namespace orucnv
