@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,9 @@ std::string Name(CodePage page) {
             return "Windows1252";
     }
     return "?";
+}
+void PrintTo(CodePage page, std::ostream *os) {
+    *os << Name(page);
 }
 
 #if defined(_WIN32)
