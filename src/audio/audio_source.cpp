@@ -1,0 +1,191 @@
+#include "audio/audio_source.h"
+
+#include <cstring>
+
+#include "audio/aiff_reader.h"
+#include "audio/block_layouts.h"
+#include "audio/wave_reader.h"
+#include "platform/memory_file.h"
+
+namespace orucnv {
+namespace {
+
+constexpr std::uint8_t kAdpcmWidth = 4;
+constexpr std::uint8_t kPcm8Width = 8;
+
+// The working buffer an encoding operation writes its block into. It is sized from the block
+// that the operation can make from the bytes the image holds, never from sizes the file
+// declares, and it is not filled: the operation writes every byte it reports.
+std::unique_ptr<std::uint8_t[]> WorkingBuffer(std::uint32_t size) {
+    if (size == 0) return nullptr;
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+}
+
+bool IsSupportedBits(std::uint16_t bits) noexcept {
+    return bits == 8 || bits == 16;
+}
+bool IsSupportedChannels(std::uint16_t count) noexcept {
+    return count == 1 || count == 2;
+}
+
+}  // namespace
+
+std::uint32_t AudioSource::BlockSize(std::uint8_t slot) const noexcept {
+    return slot < kSlots ? blockSize[slot] : 0;
+}
+
+const std::uint8_t *AudioSource::BlockData(std::uint8_t slot) const noexcept {
+    return slot < kSlots ? blockData[slot].get() : nullptr;
+}
+
+void AudioSource::Reset() noexcept {
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        blockData[slot].reset();
+        blockSize[slot] = 0;
+    }
+    encoding = kEncodingAdpcm4;
+    rate = 0;
+    channels = 1;
+}
+
+bool AudioSource::StoreBlock(const std::uint8_t *source, std::uint32_t count, std::uint8_t slot) {
+    if (slot >= kSlots) return false;
+    blockData[slot].reset();
+    blockSize[slot] = 0;
+    if (count != 0) {
+        blockData[slot].reset(new std::uint8_t[count]);
+        std::memcpy(blockData[slot].get(), source, count);
+    }
+    blockSize[slot] = count;
+    return true;
+}
+
+void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize) noexcept {
+    isWave = false;
+    isAiff = false;
+    platform::MemoryFile file;
+    if (!file.Open(image, imageSize)) return;
+    std::uint8_t head[12] = {};
+    if (file.Read(head, sizeof head) <= 0) return;
+    // Four exact bytes each: an AIFF-C form, or a RIFF form other than WAVE, is neither.
+    if (std::memcmp(head, "RIFF", 4) == 0) {
+        isWave = std::memcmp(head + 8, "WAVE", 4) == 0;
+    } else if (std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "AIFF", 4) == 0) {
+        isAiff = true;
+    }
+}
+
+bool AudioSource::Load(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
+                       std::uint8_t *status) noexcept {
+    Reset();
+    if (status != nullptr) *status = kLoadOk;
+    std::uint8_t outcome = kLoadOk;
+    try {
+        DetectType(image, imageSize);
+        if (isAiff) {
+            outcome = LoadAiff(image, imageSize, width);
+        } else if (isWave) {
+            outcome = LoadWave(image, imageSize, width);
+        } else {
+            outcome = kLoadUnknownType;
+        }
+    } catch (...) {
+        // The reader and the working buffer are gone already: both are scoped to the path.
+        outcome = kLoadException;
+    }
+    if (outcome == kLoadOk) return true;
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
+        blockData[slot].reset();
+        blockSize[slot] = 0;
+    }
+    rate = 0;
+    if (status != nullptr) *status = outcome;
+    return false;
+}
+
+std::uint8_t AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageSize,
+                                   std::uint8_t width) {
+    LoopRecord loops;  // read for the record only: nothing uses the loop positions
+    AiffReader reader(image, imageSize, nullptr, &loops);
+    const std::int32_t flags = reader.QueryFormat();
+    if (flags < 0) {
+        // The sample size is examined before the channel count.
+        if (flags == kAiffNotAiff) return kLoadNoFormat;
+        if (flags == kAiffPastEnd) return kLoadBadFormat;
+        if (!IsSupportedBits(reader.SampleBits())) return kLoadBadSampleSize;
+        if (!IsSupportedChannels(reader.ChannelCount())) return kLoadBadChannelCount;
+        return kLoadEncodeFailed;
+    }
+    const bool stereo = (flags & 2) != 0;
+    channels = stereo ? 2 : 1;
+    BlockKind kind = BlockKind::AdpcmMono;
+    std::uint8_t kindEncoding = kEncodingAdpcm4;
+    if ((flags & 1) != 0) {
+        if (width == kAdpcmWidth) {
+            kind = stereo ? BlockKind::AdpcmStereo : BlockKind::AdpcmMono;
+        } else if (width == kPcm8Width) {
+            kind = stereo ? BlockKind::Pcm8Stereo : BlockKind::Pcm8Mono;
+            kindEncoding = kEncodingPcm8Signed;
+        } else {
+            return kLoadEncodeFailed;
+        }
+    } else {
+        if (width != kPcm8Width) return kLoadNeeds16Bit;
+        kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
+        kindEncoding = kEncodingPcm8Signed;  // AIFF stores 8-bit samples signed
+    }
+    const auto buffer = WorkingBuffer(reader.BlockSize(kind));
+    reader.SetOutput(buffer.get());
+    const std::int32_t size = reader.Encode(kind);
+    encoding = kindEncoding;
+    if (size < 0) return kLoadEncodeFailed;
+    // A frame count of 0 is an empty block, and a successful load.
+    StoreBlock(buffer.get(), static_cast<std::uint32_t>(size), 0);
+    rate = reader.PlaybackRate();
+    return kLoadOk;
+}
+
+std::uint8_t AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageSize,
+                                   std::uint8_t width) {
+    WaveReader reader;  // closed on every way out
+    std::int32_t openError = 0;
+    if (!reader.Open(image, imageSize, &openError)) {
+        if (openError == kWaveCannotOpen) return kLoadWaveNotRiff;
+        if (openError == kWaveNoFormat) return kLoadNoFormat;
+        return kLoadBadFormat;
+    }
+    // The channel count is decided before the sample size.
+    const std::uint16_t channelCount = reader.ChannelCount();
+    if (!IsSupportedChannels(channelCount)) return kLoadBadChannelCount;
+    const bool stereo = channelCount == 2;
+    channels = stereo ? 2 : 1;
+    BlockKind kind = BlockKind::AdpcmMono;
+    std::uint8_t kindEncoding = kEncodingAdpcm4;
+    if (reader.SampleBits() == 16) {
+        if (width == kAdpcmWidth) {
+            kind = stereo ? BlockKind::AdpcmStereo : BlockKind::AdpcmMono;
+        } else if (width == kPcm8Width) {
+            kind = stereo ? BlockKind::Pcm8Stereo : BlockKind::Pcm8Mono;
+            kindEncoding = kEncodingPcm8Signed;
+        } else {
+            return kLoadEncodeFailed;
+        }
+    } else if (reader.SampleBits() == 8) {
+        if (width != kPcm8Width) return kLoadNeeds16Bit;
+        kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
+        kindEncoding = kEncodingPcm8Unsigned;  // WAVE stores 8-bit samples unsigned
+    } else {
+        return kLoadBadSampleSize;
+    }
+    const std::uint32_t capacity = reader.BlockSize(kind);
+    const auto buffer = WorkingBuffer(capacity);
+    const std::uint32_t size = reader.Encode(kind, buffer.get(), capacity);
+    encoding = kindEncoding;
+    // An empty "data" chunk, or one the image does not hold whole, is a failure.
+    if (size == 0) return kLoadEncodeFailed;
+    StoreBlock(buffer.get(), size, 0);
+    rate = static_cast<std::int32_t>(reader.SampleRate());
+    return kLoadOk;
+}
+
+}  // namespace orucnv
