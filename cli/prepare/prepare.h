@@ -1,0 +1,117 @@
+// Input preparation for the orucnv command: turns any sound the tool can read into an image the
+// library accepts, or hands the file's own bytes over untouched when the library accepts them.
+//
+// Decision rules of PrepareInput, in order:
+//  1. asIs: the bytes go over unchanged, nothing is read or checked.
+//  2. A RIFF/WAVE or FORM/AIFF image whose size fields are placeholders (written by a program
+//     that could not seek back on a pipe: a RIFF or data size of 0xFFFFFFFF or about 0x7FFFF000,
+//     or zero FORM, frame-count and SSND sizes) is repaired in a copy: the sizes are set to what
+//     the bytes received hold, and a note says so. The copy replaces the input from here on.
+//  3. When the image is one the library takes as it stands for the chosen encoding (WAVE format
+//     tag 1 or plain AIFF; 16-bit samples, or 8-bit ones with 8-bit PCM only; 1 or 2 channels;
+//     a rate inside RateLimits) and the options ask for no change (no forced mono on a stereo
+//     sound, no other rate, no gain, no normalisation), it goes over as it is: the caller's
+//     bytes untouched (passedThrough), or the repaired copy.
+//  4. Otherwise the sound is decoded (every format libsndfile reads) and a 16-bit PCM WAVE image
+//     is built in memory, each step only when needed and each reported in a note:
+//     - channels: more than two are mixed down to stereo; mono forces one channel; a stereo sound
+//       asked for a rate that only mono allows (8-bit PCM at 6001..12000 Hz, ADPCM at
+//       12001..24000 Hz) is mixed down to mono;
+//     - rate: resampled with soxr at its high-quality setting to the requested rate, or else to
+//       the sound's own rate clamped into RateLimits (so 44100 Hz becomes the highest rate
+//       allowed, and nothing is resampled upwards unless it is below the lowest);
+//       a requested rate outside RateLimits is written into the header as asked, without
+//       resampling, so that the library refuses it with its own rate code (0xFA000005);
+//     - gain (gainDb) then normalisation (peak to -1 dBFS), on the floating-point samples;
+//     - to 16 bits, with TPDF dither whenever the samples carry more than 16 bits (24-bit, 32-bit,
+//       float, compressed sources, or any step above); dither false rounds instead. Samples of
+//       8-bit and 16-bit sources that no step touched are carried over exactly.
+//
+// Builds without libsndfile and soxr (the Windows build) do steps 1 to 3 only and refuse every
+// input that would need step 4 with a PrepareError that says why.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orucnv::prepare {
+
+// True when this build can decode, mix, resample and requantise (libsndfile and soxr present).
+bool PreparationAvailable() noexcept;
+
+// The library's sample-rate limits, inclusive, for an encoding and channel count.
+struct RateRange {
+    uint32_t lowest;
+    uint32_t highest;
+};
+RateRange RateLimits(bool pcm8, uint16_t channels) noexcept;
+bool RateAllowed(bool pcm8, uint16_t channels, uint32_t rate) noexcept;
+
+struct PrepareOptions {
+    bool pcm8 = false;             // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
+    bool asIs = false;             // hand the bytes over unchanged (--as-is)
+    bool mono = false;             // force one channel (--mono)
+    std::optional<uint32_t> rate;  // the stream rate asked for (--rate N)
+    double gainDb = 0.0;           // gain in decibels before the 16-bit step (--gain DB)
+    bool normalize = false;        // peak to -1 dBFS after the gain (--normalize)
+    bool dither = true;            // TPDF dither when reducing bit depth (false: --no-dither)
+};
+
+// Refusal of an input: the message is one line for standard error, without a prefix.
+class PrepareError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PreparedInput {
+    std::vector<uint8_t> image;      // what to hand to OruCnv
+    bool passedThrough = false;      // image is the caller's bytes, unchanged
+    std::vector<std::string> notes;  // one line each for standard error, e.g.
+                                     // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
+    // Facts of the image handed over (after asIs: whatever could be read of it, else zeros).
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    uint16_t bits = 0;  // 16, or 8 for an 8-bit sound passed through
+    uint64_t frames = 0;
+    double durationSeconds = 0.0;  // frames / rate, 0 when the rate is 0
+    uint64_t streamBytes = 0;      // size of the device stream the library will encode
+};
+
+// Decides and, where needed, prepares. Throws PrepareError for an input that cannot be read or
+// prepared, std::bad_alloc when memory runs out.
+PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options);
+
+// Decoded sound: interleaved samples, full scale +-1.0.
+struct AudioFrames {
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    std::vector<float> samples;
+    uint64_t Frames() const noexcept { return channels ? samples.size() / channels : 0; }
+};
+
+// Decodes any input the tool reads (placeholder sizes repaired as in PrepareInput), as the
+// reference for a signal-to-noise figure. Without libsndfile only 8/16-bit PCM WAVE and AIFF.
+AudioFrames DecodeInput(std::span<const uint8_t> fileBytes);
+
+// The same sound at another rate and channel count (mix-down and soxr as in PrepareInput, no
+// requantisation), so a device rendition can be compared sample for sample. Without soxr a rate
+// change throws PrepareError.
+AudioFrames ConformAudio(const AudioFrames &audio, uint32_t rate, uint16_t channels);
+
+// 10 log10(sum reference^2 / sum (reference - test)^2) over the frames both hold, in dB;
+// +infinity when they agree exactly. Both interleaved with the same channel count.
+double SignalToNoiseDb(std::span<const float> reference, std::span<const float> test) noexcept;
+
+// Size of the stream the library encodes from `frames` frames.
+uint64_t StreamBytes(bool pcm8, uint16_t channels, uint64_t frames) noexcept;
+
+// Reads a whole file, or standard input to its end for "-". Throws PrepareError naming the path.
+std::vector<uint8_t> ReadInputBytes(const std::string &path);
+std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream);
+
+}  // namespace orucnv::prepare
