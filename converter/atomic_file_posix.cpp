@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "atomic_file.h"
+
+namespace orucnv::converter {
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int Get() const noexcept { return fd_; }
+    bool Close() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// The temporary file: removed on destruction unless it was renamed into place.
+class TemporaryName {
+  public:
+    explicit TemporaryName(std::string name) : name_(std::move(name)) {}
+    ~TemporaryName() {
+        if (!committed_) ::unlink(name_.c_str());
+    }
+    TemporaryName(const TemporaryName &) = delete;
+    TemporaryName &operator=(const TemporaryName &) = delete;
+    const char *Get() const noexcept { return name_.c_str(); }
+    void Commit() noexcept { committed_ = true; }
+
+  private:
+    std::string name_;
+    bool committed_ = false;
+};
+
+std::atomic<unsigned> sequenceNumber{0};
+
+std::string TemporaryFor(const char *path) {
+    return std::string(path) + ".tmp-" + std::to_string(::getpid()) + "-" +
+           std::to_string(sequenceNumber.fetch_add(1));
+}
+
+bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size) {
+    constexpr int kAttempts = 64;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = TemporaryFor(path);
+        // 0666 before the umask, as any newly created file of the user.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return WriteOutcome::CannotCreate;
+        Descriptor file(fd);
+        TemporaryName temporary(std::move(name));
+        if (!WriteAll(file.Get(), data, size) || ::fsync(file.Get()) != 0 || !file.Close()) {
+            return WriteOutcome::WriteFailed;
+        }
+        if (::rename(temporary.Get(), path) != 0) return WriteOutcome::WriteFailed;
+        temporary.Commit();
+        return WriteOutcome::Written;
+    }
+    return WriteOutcome::CannotCreate;
+}
+
+}  // namespace
+
+WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
+                                 std::size_t size) noexcept {
+    if (path == nullptr || *path == '\0') return WriteOutcome::CannotCreate;
+    try {
+        return Write(path, data, size);
+    } catch (const std::bad_alloc &) {
+        return WriteOutcome::OutOfMemory;
+    }
+}
+
+}  // namespace orucnv::converter
