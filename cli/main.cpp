@@ -1,0 +1,52 @@
+// orucnv: convert sounds into device files, look inside them, hear what the device plays.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "tool/commands.h"
+#include "tool/terminal.h"
+
+namespace {
+
+constexpr const char *kHelp =
+    "usage: orucnv COMMAND [ARGS...]\n"
+    "\n"
+    "  convert INPUT... -o OUTPUT   WAVE or AIFF sounds into device files\n"
+    "  inspect FILE [--json]        what a device file holds\n"
+    "  decode FILE -o OUT.wav       the device's rendition as 16-bit WAVE\n"
+    "  preview INPUT -o OUT.wav     convert and decode, and print the signal-to-noise ratio\n"
+    "\n"
+    "'orucnv COMMAND --help' describes each command.\n";
+
+int Run(int argc, char **argv) {
+    if (argc < 2) {
+        std::fputs(kHelp, stderr);
+        return orucnv::tool::kExitUsage;
+    }
+    const std::string command = argv[1];
+    const orucnv::tool::Arguments args(argv + 2, argv + argc);
+    if (command == "-h" || command == "--help" || command == "help") {
+        std::fputs(kHelp, stdout);
+        return orucnv::tool::kExitSuccess;
+    }
+    if (command == "convert") return orucnv::tool::RunConvert(args);
+    if (command == "inspect") return orucnv::tool::RunInspect(args);
+    if (command == "decode") return orucnv::tool::RunDecode(args);
+    if (command == "preview") return orucnv::tool::RunPreview(args);
+    return orucnv::tool::Complain(orucnv::tool::kExitUsage,
+                                  "unknown command " + command + " (see --help)");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    orucnv::tool::UseBinaryStandardStreams();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return orucnv::tool::Complain(orucnv::tool::kExitFailure, "out of memory");
+    } catch (const std::exception &e) {
+        return orucnv::tool::Complain(orucnv::tool::kExitFailure, e.what());
+    }
+}

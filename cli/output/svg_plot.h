@@ -1,0 +1,15 @@
+// A picture of the input, the device's rendition and their difference over time, as SVG.
+#pragma once
+
+#include <string>
+
+#include "audio/stream_decoder.h"
+
+namespace orucnv::output {
+
+// Three panels sharing one time axis: the input, the rendition (both at full scale) and the
+// rendition minus the input (scaled to its own largest value). Stereo shows the left channel.
+std::string PlotComparison(const audio_out::PcmAudio &input, const audio_out::PcmAudio &rendition,
+                           const std::string &title);
+
+}  // namespace orucnv::output

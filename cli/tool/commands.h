@@ -1,0 +1,24 @@
+// The subcommands of `orucnv`. Each takes the arguments after its name and returns the exit
+// code: 0 success, 1 a failure of the work, 2 a usage error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orucnv::tool {
+
+using Arguments = std::vector<std::string>;
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+int RunConvert(const Arguments &args);
+int RunInspect(const Arguments &args);
+int RunDecode(const Arguments &args);
+int RunPreview(const Arguments &args);
+
+// Prints "orucnv: <message>" on standard error and returns the code.
+int Complain(int code, const std::string &message);
+
+}  // namespace orucnv::tool

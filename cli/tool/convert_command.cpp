@@ -1,0 +1,276 @@
+// orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N] [--class N]
+//                [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "device/contents_block.h"
+#include "tool/commands.h"
+#include "tool/conversion.h"
+#include "tool/file_io.h"
+#include "tool/numbers.h"
+#include "tool/terminal.h"
+
+namespace orucnv::tool {
+namespace {
+
+constexpr const char *kHelp =
+    "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
+    "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
+    "\n"
+    "Converts WAVE or AIFF sounds into device files. With one INPUT, OUTPUT is the file to\n"
+    "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
+    "each INPUT becomes <stem>.mid there, converted in parallel. '-' is standard input or output.\n"
+    "\n"
+    "  -o, --output PATH   the file or folder to write\n"
+    "  --mode WORD         the mode word (default 0x00005000, 4-bit ADPCM)\n"
+    "  --pcm8              8-bit PCM, the mode word 0x00005100\n"
+    "  --code-type N       the contents code type, 0 to 255 (default 0; 0x23 stores texts as\n"
+    "                      UTF-8)\n"
+    "  --class N           the class byte, 0 to 255 (default 0xF8)\n"
+    "  --tag TAG=TEXT      a contents text; TAG is one of VN CN CA ST AN WW SW AW CR GR MI CD UD\n"
+    "  --tag-file TAG=PATH the text's bytes, read raw from a file\n"
+    "  --jobs N            conversions run at once (default: the number of cores)\n"
+    "Numbers take decimal or 0x hex. Exit status: 0 all converted, 1 a conversion failed,\n"
+    "2 a usage error.\n";
+
+struct TagFile {
+    int slot;
+    std::string path;
+};
+
+struct Request {
+    std::vector<std::string> inputs;
+    std::string output;
+    ConvertOptions options;
+    std::vector<TagFile> tagFiles;
+    unsigned jobs = 0;
+    bool help = false;
+};
+
+// Parses TAG=VALUE; returns the slot or -1.
+int SplitTag(const std::string &text, std::string &value) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) return -1;
+    std::string tag = text.substr(0, eq);
+    std::transform(tag.begin(), tag.end(), tag.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    value = text.substr(eq + 1);
+    return device::TagSlot(tag);
+}
+
+// Returns an empty string on success, else the usage error.
+std::string Parse(const Arguments &args, Request &r) {
+    bool modeGiven = false;
+    bool pcm8 = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        const auto value = [&](std::string &out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-h" || a == "--help") {
+            r.help = true;
+            return {};
+        } else if (a == "-o" || a == "--output") {
+            if (!value(r.output)) return a + " needs a path";
+        } else if (a == "--mode") {
+            if (!value(v)) return "--mode needs a mode word";
+            const auto n = ParseNumber(v, 0xFFFFFFFFu);
+            if (!n) return "--mode " + v + ": not a 32-bit number";
+            r.options.mode = static_cast<std::uint32_t>(*n);
+            modeGiven = true;
+        } else if (a == "--pcm8") {
+            pcm8 = true;
+            r.options.mode = ORUCNV_MODE_PCM8;
+        } else if (a == "--code-type" || a == "--class") {
+            if (!value(v)) return a + " needs a number";
+            const auto n = ParseNumber(v, 255);
+            if (!n) return a + " " + v + ": not a number from 0 to 255";
+            (a == "--class" ? r.options.classByte : r.options.codeType) =
+                static_cast<std::uint8_t>(*n);
+        } else if (a == "--tag" || a == "--tag-file") {
+            if (!value(v)) return a + " needs TAG=" + (a == "--tag" ? "TEXT" : "PATH");
+            std::string text;
+            const int slot = SplitTag(v, text);
+            if (slot < 0) {
+                return a + " " + v +
+                       ": the tag must be one of VN CN CA ST AN WW SW AW CR GR MI CD UD";
+            }
+            if (a == "--tag") {
+                r.options.texts[static_cast<std::size_t>(slot)] = text;
+            } else {
+                r.tagFiles.push_back({slot, text});
+            }
+        } else if (a == "--jobs") {
+            if (!value(v)) return "--jobs needs a number";
+            const auto n = ParseNumber(v, 4096);
+            if (!n || *n == 0) return "--jobs " + v + ": not a number from 1 to 4096";
+            r.jobs = static_cast<unsigned>(*n);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown option " + a;
+        } else {
+            r.inputs.push_back(a);
+        }
+    }
+    if (modeGiven && pcm8) return "--mode and --pcm8 exclude each other";
+    if (r.inputs.empty()) return "no input given";
+    if (r.output.empty()) return "no output given (-o)";
+    if (r.inputs.size() > 1) {
+        if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
+            return "standard input ('-') can only be converted alone";
+        }
+        if (r.output == "-") return "several inputs need an output folder, not '-'";
+    }
+    return {};
+}
+
+bool ReadTagFiles(Request &r) {
+    for (const TagFile &t : r.tagFiles) {
+        std::string error;
+        const auto bytes = ReadWholeFile(t.path, error);
+        if (!bytes) {
+            Complain(kExitFailure, "--tag-file: " + error);
+            return false;
+        }
+        r.options.texts[static_cast<std::size_t>(t.slot)].assign(bytes->begin(), bytes->end());
+    }
+    return true;
+}
+
+std::string StemName(const std::string &input) {
+    std::string stem = std::filesystem::path(input).stem().string();
+    return (stem.empty() ? std::string("output") : stem) + ".mid";
+}
+
+int ConvertToStandardOutput(const std::string &input, const ConvertOptions &options) {
+    const ScratchFile scratch;
+    const ConversionResult r = ConvertFile(input, scratch.Path(), options);
+    if (!r.ok) return Complain(kExitFailure, input + ": " + r.Describe());
+    std::string error;
+    const auto bytes = ReadWholeFile(scratch.Path(), error);
+    if (!bytes || !WriteWholeFile("-", *bytes, error)) return Complain(kExitFailure, error);
+    return kExitSuccess;
+}
+
+int ConvertOne(const Request &r) {
+    const std::string &input = r.inputs.front();
+    if (r.output == "-") return ConvertToStandardOutput(input, r.options);
+    std::error_code ec;
+    std::string output = r.output;
+    if (std::filesystem::is_directory(output, ec)) {
+        output = (std::filesystem::path(output) / StemName(input)).string();
+    }
+    const ConversionResult result = ConvertFile(input, output, r.options);
+    if (!result.ok) return Complain(kExitFailure, input + ": " + result.Describe());
+    std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
+    return kExitSuccess;
+}
+
+// Shows progress on standard error when it is a terminal, and failures always.
+class Progress {
+  public:
+    Progress(std::size_t total, bool bar) : total_(total), bar_(bar) { Draw(); }
+
+    void Finished(const std::string &input, const ConversionResult &r) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
+        if (!r.ok) {
+            ++failed_;
+            Clear();
+            std::fprintf(stderr, "orucnv: %s: %s\n", input.c_str(), r.Describe().c_str());
+        }
+        Draw();
+    }
+
+    std::size_t Failed() const { return failed_; }
+
+    void End() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Clear();
+    }
+
+  private:
+    static constexpr int kWidth = 30;
+
+    void Clear() {
+        if (bar_) std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+    }
+    void Draw() {
+        if (!bar_) return;
+        const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
+        std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, '.').c_str(), done_, total_);
+        std::fflush(stderr);
+    }
+
+    std::mutex mutex_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    std::size_t failed_ = 0;
+    bool bar_;
+};
+
+int ConvertMany(const Request &r) {
+    std::error_code ec;
+    const std::filesystem::path folder(r.output);
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
+        return Complain(kExitUsage,
+                        "with several inputs -o names a folder; " + r.output + " is a file");
+    }
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return Complain(kExitFailure, "cannot create the output folder " + r.output);
+    }
+    std::vector<std::string> outputs;
+    std::set<std::string> seen;
+    for (const std::string &input : r.inputs) {
+        outputs.push_back((folder / StemName(input)).string());
+        if (!seen.insert(outputs.back()).second) {
+            return Complain(kExitUsage, "two inputs would both be written to " + outputs.back());
+        }
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
+    Progress progress(r.inputs.size(), StandardErrorIsTerminal());
+    std::atomic<std::size_t> next{0};
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (std::size_t i = next++; i < r.inputs.size(); i = next++) {
+                    progress.Finished(r.inputs[i], ConvertFile(r.inputs[i], outputs[i], r.options));
+                }
+            });
+        }
+    }
+    progress.End();
+    const std::size_t failed = progress.Failed();
+    std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
+                 r.inputs.size() - failed, r.inputs.size(), r.output.c_str(), failed);
+    return failed == 0 ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int RunConvert(const Arguments &args) {
+    Request r;
+    const std::string error = Parse(args, r);
+    if (r.help) {
+        std::fputs(kHelp, stdout);
+        return kExitSuccess;
+    }
+    if (!error.empty()) return Complain(kExitUsage, "convert: " + error + " (see --help)");
+    if (!ReadTagFiles(r)) return kExitFailure;
+    return r.inputs.size() == 1 ? ConvertOne(r) : ConvertMany(r);
+}
+
+}  // namespace orucnv::tool

@@ -1,0 +1,54 @@
+// orucnv inspect FILE [--json]
+#include <cstdio>
+
+#include "tool/commands.h"
+#include "tool/file_io.h"
+#include "tool/inspect_report.h"
+
+namespace orucnv::tool {
+namespace {
+
+constexpr const char *kHelp =
+    "usage: orucnv inspect FILE [--json]\n"
+    "\n"
+    "Shows what a device file (or any Standard MIDI File) holds: the header and the form of\n"
+    "its length field, every event of every track, the device messages decoded (contents\n"
+    "information, the contents data block's tags and texts, the stream blocks with rate,\n"
+    "flags and sizes), the stream's total bytes and duration, and the note-off time. Damage\n"
+    "is reported with its offset. '-' reads standard input.\n"
+    "\n"
+    "  --json   the same as one JSON document\n"
+    "Exit status: 0 read without damage, 1 damaged or unreadable, 2 a usage error.\n";
+
+}  // namespace
+
+int RunInspect(const Arguments &args) {
+    std::string path;
+    bool json = false;
+    for (const std::string &a : args) {
+        if (a == "-h" || a == "--help") {
+            std::fputs(kHelp, stdout);
+            return kExitSuccess;
+        }
+        if (a == "--json") {
+            json = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Complain(kExitUsage, "inspect: unknown option " + a + " (see --help)");
+        } else if (!path.empty()) {
+            return Complain(kExitUsage, "inspect: one file at a time (see --help)");
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) return Complain(kExitUsage, "inspect: no file given (see --help)");
+    std::string error;
+    const auto image = ReadWholeFile(path, error);
+    if (!image) return Complain(kExitFailure, error);
+    const Inspection inspection = Inspect(path, *image);
+    const std::string report = json ? InspectionJson(inspection) : InspectionText(inspection);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+    return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace orucnv::tool

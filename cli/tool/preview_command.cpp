@@ -1,0 +1,103 @@
+// orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
+#include <cmath>
+#include <cstdio>
+
+#include "audio/wave_file.h"
+#include "output/svg_plot.h"
+#include "tool/commands.h"
+#include "tool/conversion.h"
+#include "tool/device_decoding.h"
+#include "tool/file_io.h"
+#include "tool/snr.h"
+
+namespace orucnv::tool {
+namespace {
+
+constexpr const char *kHelp =
+    "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]\n"
+    "\n"
+    "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
+    "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
+    "INPUT. --plot draws the input, the rendition and their difference over time as SVG.\n"
+    "Exit status: 0 done, 1 a failure, 2 a usage error.\n";
+
+struct Request {
+    std::string input;
+    std::string output;
+    std::string plot;
+    bool pcm8 = false;
+};
+
+std::string Parse(const Arguments &args, Request &r, bool &help) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "-h" || a == "--help") {
+            help = true;
+            return {};
+        }
+        if (a == "-o" || a == "--output" || a == "--plot") {
+            if (i + 1 >= args.size()) return a + " needs a path";
+            (a == "--plot" ? r.plot : r.output) = args[++i];
+        } else if (a == "--pcm8") {
+            r.pcm8 = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown option " + a;
+        } else if (!r.input.empty()) {
+            return "one input at a time";
+        } else {
+            r.input = a;
+        }
+    }
+    if (r.input.empty() || r.output.empty()) return "needs INPUT and -o OUT.wav";
+    return {};
+}
+
+}  // namespace
+
+int RunPreview(const Arguments &args) {
+    Request r;
+    bool help = false;
+    const std::string usage = Parse(args, r, help);
+    if (help) {
+        std::fputs(kHelp, stdout);
+        return kExitSuccess;
+    }
+    if (!usage.empty()) return Complain(kExitUsage, "preview: " + usage + " (see --help)");
+    std::string error;
+    const auto image = ReadWholeFile(r.input, error);
+    if (!image) return Complain(kExitFailure, error);
+    const auto input = audio_out::ReadInputAudio(*image, error);
+    if (!input) return Complain(kExitFailure, r.input + ": " + error);
+    ConvertOptions options;
+    options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
+    const ScratchFile scratch;
+    const ConversionResult result = ConvertImage(*image, scratch.Path(), options);
+    if (!result.ok) return Complain(kExitFailure, r.input + ": " + result.Describe());
+    const auto deviceFile = ReadWholeFile(scratch.Path(), error);
+    if (!deviceFile) return Complain(kExitFailure, error);
+    const auto decoded = DecodeDeviceFile(*deviceFile, error);
+    if (!decoded) return Complain(kExitFailure, r.input + ": converted file " + error);
+    if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded->audio), error)) {
+        return Complain(kExitFailure, error);
+    }
+    const SnrResult snr = SignalToNoise(input->audio, decoded->audio);
+    if (!r.plot.empty()) {
+        const std::string svg = output::PlotComparison(
+            input->audio, decoded->audio,
+            r.input + ": " + decoded->description + ", SNR " + FormatDecibels(snr.decibels));
+        if (!WriteWholeFile(
+                r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()}, error)) {
+            return Complain(kExitFailure, error);
+        }
+    }
+    std::FILE *report = r.output == "-" ? stderr : stdout;
+    std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
+                 decoded->description.c_str(), FormatDecibels(snr.decibels).c_str(), snr.frames);
+    if (input->audio.Frames() != decoded->audio.Frames()) {
+        std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input->audio.Frames(),
+                     decoded->audio.Frames());
+    }
+    return kExitSuccess;
+}
+
+}  // namespace orucnv::tool
