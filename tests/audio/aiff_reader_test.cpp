@@ -1,0 +1,344 @@
+#include "audio/aiff_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "adpcm_reference.h"
+#include "support/wave_builder.h"
+
+namespace orucnv {
+namespace {
+
+using namespace orucnv::testing;
+
+Bytes Comm(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits, const Bytes &rate) {
+    Bytes c;
+    AppendBE16(c, channels);
+    AppendBE32(c, frames);
+    AppendBE16(c, bits);
+    c.insert(c.end(), rate.begin(), rate.end());
+    return c;
+}
+Bytes Comm(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits, double rate = 22050) {
+    return Comm(channels, frames, bits, Extended(rate));
+}
+Bytes Ssnd(const Bytes &samples, std::uint32_t offset = 0, std::uint32_t blockSize = 0) {
+    Bytes s;
+    AppendBE32(s, offset);
+    AppendBE32(s, blockSize);
+    s.insert(s.end(), samples.begin(), samples.end());
+    return s;
+}
+Bytes Inst(std::uint8_t baseNote) {
+    Bytes i(20, 0);
+    i[0] = baseNote;
+    return i;
+}
+Bytes Marker(std::uint16_t id, std::uint32_t position, const std::string &name) {
+    Bytes m;
+    AppendBE16(m, id);
+    AppendBE32(m, position);
+    m.push_back(static_cast<std::uint8_t>(name.size()));
+    AppendId(m, name);
+    if (name.size() % 2 == 0) m.push_back(0);
+    return m;
+}
+Bytes Mark(const std::vector<Bytes> &markers, std::uint16_t count) {
+    Bytes m;
+    AppendBE16(m, count);
+    for (const Bytes &marker : markers) m.insert(m.end(), marker.begin(), marker.end());
+    return m;
+}
+Bytes Mark(const std::vector<Bytes> &markers) {
+    return Mark(markers, static_cast<std::uint16_t>(markers.size()));
+}
+Bytes Cat(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Bytes Chunks(std::initializer_list<std::pair<const char *, Bytes>> chunks) {
+    Bytes b;
+    for (const auto &[id, data] : chunks) AppendIffChunk(b, id, data);
+    return b;
+}
+
+struct Parsed {
+    std::int32_t query;
+    LoopRecord loops;
+    std::int32_t rate;
+    std::uint32_t cursorAfterQuery;
+};
+
+Parsed Query(const Bytes &image) {
+    Parsed p{};
+    AiffReader reader(image.data(), static_cast<std::uint32_t>(image.size()), nullptr, &p.loops);
+    p.query = reader.QueryFormat();
+    p.cursorAfterQuery = reader.Cursor();
+    p.rate = reader.PlaybackRate();
+    return p;
+}
+
+// One encoding operation; checks that a failure writes nothing and a success nothing past
+// the block it reports.
+std::vector<std::uint8_t> EncodeBlock(const Bytes &image, BlockKind kind, std::int32_t *result) {
+    std::vector<std::uint8_t> out(image.size() + 16, 0xA5);
+    LoopRecord loops;
+    AiffReader reader(image.data(), static_cast<std::uint32_t>(image.size()), out.data(), &loops);
+    *result = reader.Encode(kind);
+    const std::size_t n = *result > 0 ? static_cast<std::size_t>(*result) : 0;
+    for (std::size_t i = n; i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << i;
+    out.resize(n);
+    return out;
+}
+
+TEST(AiffReader, QueryFormatResults) {
+    const Bytes samples10(10, 0);
+    struct Case {
+        const char *name;
+        Bytes image;
+        std::int32_t result;
+    };
+    Bytes aifc = FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}}));
+    aifc[11] = 'C';
+    Bytes unknownPast = Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}});
+    AppendId(unknownPast, "APPL");
+    AppendBE32(unknownPast, 100);
+    unknownPast = FormAiff(Cat(unknownPast, Bytes(10, 0)));
+    Bytes ssndPast = Chunks({{"COMM", Comm(1, 5, 16)}});
+    AppendId(ssndPast, "SSND");
+    AppendBE32(ssndPast, 1000);
+    ssndPast = FormAiff(Cat(ssndPast, Bytes(20, 0)));
+    Bytes commCut = FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}}));
+    commCut.resize(commCut.size() - 3);
+    const Case cases[] = {
+        {"16-bit mono", FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}})), 1},
+        {"SSND before COMM",
+         FormAiff(Chunks({{"SSND", Ssnd(samples10)}, {"COMM", Comm(1, 5, 16)}})), 1},
+        {"8-bit mono", FormAiff(Chunks({{"COMM", Comm(1, 5, 8)}, {"SSND", Ssnd(samples10)}})), 0},
+        {"8-bit stereo", FormAiff(Chunks({{"COMM", Comm(2, 5, 8)}, {"SSND", Ssnd(samples10)}})), 2},
+        {"16-bit stereo", FormAiff(Chunks({{"COMM", Comm(2, 2, 16)}, {"SSND", Ssnd(samples10)}})),
+         3},
+        {"3 channels 16-bit",
+         FormAiff(Chunks({{"COMM", Comm(3, 1, 16)}, {"SSND", Ssnd(samples10)}})),
+         static_cast<std::int32_t>(0x80000001)},
+        {"2 channels 12-bit",
+         FormAiff(Chunks({{"COMM", Comm(2, 1, 12)}, {"SSND", Ssnd(samples10)}})),
+         static_cast<std::int32_t>(0x80000002)},
+        {"3 channels 8-bit", FormAiff(Chunks({{"COMM", Comm(3, 1, 8)}, {"SSND", Ssnd(samples10)}})),
+         static_cast<std::int32_t>(0x80000000)},
+        {"AIFF-C", aifc, -3},
+        {"COMM of 22 bytes",
+         FormAiff(Chunks({{"COMM", Cat(Comm(1, 5, 16), Bytes(4, 0))}, {"SSND", Ssnd(samples10)}})),
+         -1},
+        {"INST of 22 bytes",
+         FormAiff(
+             Chunks({{"INST", Bytes(22, 0)}, {"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}})),
+         -1},
+        {"other chunk past the end", unknownPast, -3},
+        {"SSND past the end", ssndPast, -2},
+        {"no SSND", FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}})), -2},
+        {"no COMM", FormAiff(Chunks({{"SSND", Ssnd(samples10)}})), -1},
+        {"COMM cut by the image end", commCut, -2},
+        {"header cut by the image end", FormAiff(Bytes{'C', 'O', 'M', 'M', 0}), -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = Query(c.image);
+        EXPECT_EQ(p.query, c.result);
+        EXPECT_EQ(p.cursorAfterQuery, 0U) << "the cursor is put back";
+    }
+}
+
+TEST(AiffReader, PadBytesAndFormSizes) {
+    const Bytes body = Chunks({{"APPL", Bytes(7, 3)},
+                               {"COMM", Comm(1, 5, 16)},
+                               {"SSND", Ssnd(Bytes(10, 0))},
+                               {"ANNO", Bytes(3, 'x')}});
+    Bytes withPad = FormAiff(body);
+    EXPECT_EQ(Query(withPad).query, 1) << "FORM size counting the last pad byte";
+    Bytes withoutPad = withPad;
+    withoutPad[7] = static_cast<std::uint8_t>(withoutPad[7] - 1);
+    EXPECT_EQ(Query(withoutPad).query, 1) << "FORM size leaving it out";
+    withoutPad.pop_back();
+    EXPECT_EQ(Query(withoutPad).query, 1) << "and the image ending without it";
+    Bytes stray = FormAiff(Cat(body, Bytes{0}));
+    EXPECT_EQ(Query(stray).query, 1) << "one stray byte ends the walk";
+}
+
+TEST(AiffReader, LoopMarkers) {
+    struct Case {
+        const char *name;
+        Bytes mark;
+        std::uint32_t loopStart;
+        std::uint32_t loopEnd;
+    };
+    const Case cases[] = {
+        {"beg and end", Mark({Marker(1, 100, "beg loop"), Marker(2, 900, "end loop")}), 100, 900},
+        {"big loop", Mark({Marker(1, 7, "big loop")}), 7, 0},
+        {"longer name, odd length", Mark({Marker(1, 5, "beg loop 1"), Marker(2, 6, "end loops")}),
+         5, 6},
+        {"three characters, then a match", Mark({Marker(1, 5, "beg"), Marker(2, 66, "end loop")}),
+         0, 66},
+        {"last match wins", Mark({Marker(1, 5, "beg loop"), Marker(2, 8, "big loop")}), 8, 0},
+        {"other names read over", Mark({Marker(1, 5, "Start"), Marker(2, 9, "end loop")}), 0, 9},
+        // A count above the stored markers (as some writers make them): the markers the chunk
+        // holds are read, and the walk goes on at the chunk's end.
+        {"count too high", Mark({Marker(1, 10, "beg loop"), Marker(2, 20, "end loop")}, 4), 10, 20},
+        {"count too low", Mark({Marker(1, 10, "beg loop"), Marker(2, 20, "end loop")}, 1), 10, 0},
+        {"name running past the chunk",
+         Cat(Mark({Marker(1, 10, "beg loop")}, 2), Bytes{0, 2, 0, 0, 0, 30, 200, 'e'}), 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes image = FormAiff(
+            Chunks({{"COMM", Comm(1, 5, 16)}, {"MARK", c.mark}, {"SSND", Ssnd(Bytes(10, 0))}}));
+        const Parsed p = Query(image);
+        EXPECT_EQ(p.query, 1);
+        EXPECT_EQ(p.loops.loopStart, c.loopStart);
+        EXPECT_EQ(p.loops.loopEnd, c.loopEnd);
+    }
+    // A MARK chunk that runs past the image.
+    const Bytes past =
+        FormAiff(Cat(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(Bytes(10, 0))}}),
+                     Bytes{'M', 'A', 'R', 'K', 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(Query(past).query, -2);
+}
+
+TEST(AiffReader, SsndOffsetPrintsTheDiagnosticLine) {
+    const Bytes image =
+        FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(Bytes(10, 0), 8, 0)}}));
+    ::testing::internal::CaptureStdout();
+    const std::int32_t result = Query(image).query;
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(printed, "Error; offset = 8, blocksize = 0\n");
+    const Bytes negative =
+        FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(Bytes(10, 0), 0, 0xFFFFFFFF)}}));
+    ::testing::internal::CaptureStdout();
+    Query(negative);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error; offset = 0, blocksize = -1\n");
+}
+
+TEST(AiffReader, ExtendedToDouble) {
+    struct Case {
+        Bytes bytes;
+        double value;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, 44100.0},
+        {{0x40, 0x0D, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, 22050.0},
+        {{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0}, 8000.0},
+        {{0xC0, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0}, -8000.0},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.0},
+        {{0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, inf},
+        {{0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 1}, inf},  // not-a-number too
+        {{0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, -inf},
+        {{0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0.0},  // extended denormal range: far below double's
+        {{0x40, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 1}, 2.0 + std::ldexp(1.0, -62)},  // lo term
+        {{0x7F, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, inf},    // overflows double
+    };
+    for (const Case &c : cases) {
+        const double v = ExtendedToDouble(c.bytes.data());
+        EXPECT_EQ(v, c.value) << c.value;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.value;
+    }
+    const Bytes negativeZero = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::signbit(ExtendedToDouble(negativeZero.data())));
+}
+
+TEST(AiffReader, PlaybackRate) {
+    struct Case {
+        Bytes rate;
+        int baseNote;  // -1: no INST chunk
+        std::int32_t playback;
+    };
+    const Case cases[] = {
+        {Extended(22050), -1, 22050},
+        {Extended(22050), 72, 11025},
+        {Extended(22050), 61, 20812},
+        {Extended(8000), 48, 16000},
+        {Extended(8000), 255, 0},
+        {Extended(8000), 0, 256000},
+        {{0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, 60, 0},     // infinite
+        {{0x40, 0x1E, 0x80, 0, 0, 0, 0, 0, 0, 0}, 60, 0},  // 2^31 does not fit
+        {{0x40, 0x1D, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 0}, 60, 2147483647},
+        {{0xC0, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0}, 60, -8000},  // refused by the rate limits
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 60, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.baseNote);
+        Bytes chunks = Chunks({{"COMM", Comm(1, 5, 16, c.rate)}, {"SSND", Ssnd(Bytes(10, 0))}});
+        if (c.baseNote >= 0)
+            chunks = Cat(Chunks({{"INST", Inst(static_cast<std::uint8_t>(c.baseNote))}}), chunks);
+        EXPECT_EQ(Query(FormAiff(chunks)).rate, c.playback);
+    }
+}
+
+Bytes Be16(const std::vector<std::int16_t> &samples) {
+    Bytes b;
+    for (std::int16_t s : samples) AppendBE16(b, static_cast<std::uint16_t>(s));
+    return b;
+}
+
+TEST(AiffReader, EncodingOperations) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 9001; ++i)
+        samples.push_back(static_cast<std::int16_t>((i * 40503) % 65536 - 32768) / (i % 3 + 1));
+    const Bytes mono =
+        FormAiff(Chunks({{"COMM", Comm(1, 9001, 16)}, {"SSND", Ssnd(Be16(samples))}}));
+    std::int32_t result = 0;
+    EXPECT_EQ(EncodeBlock(mono, BlockKind::AdpcmMono, &result), ReferenceAdpcm{}.Encode(samples));
+    EXPECT_EQ(result, 4501);
+    std::vector<std::int16_t> pairs(samples.begin(), samples.end() - 1);
+    const Bytes stereo =
+        FormAiff(Chunks({{"COMM", Comm(2, 4500, 16)}, {"SSND", Ssnd(Be16(pairs))}}));
+    EXPECT_EQ(EncodeBlock(stereo, BlockKind::AdpcmStereo, &result), ReferenceStereo(pairs));
+    EXPECT_EQ(result, 4500);
+
+    const Bytes three =
+        FormAiff(Chunks({{"COMM", Comm(2, 3, 16)}, {"SSND", Ssnd(Be16({1, 2, 3, 4, 5, 6}))}}));
+    EXPECT_EQ(EncodeBlock(three, BlockKind::AdpcmStereo, &result).size(), 3U);
+    const Bytes highs = FormAiff(
+        Chunks({{"COMM", Comm(1, 4, 16)}, {"SSND", Ssnd(Be16({-32768, 32767, 255, -256}))}}));
+    EXPECT_EQ(EncodeBlock(highs, BlockKind::Pcm8Mono, &result),
+              (std::vector<std::uint8_t>{0x80, 0x7F, 0x00, 0xFF}));
+    EXPECT_EQ(EncodeBlock(three, BlockKind::Pcm8Stereo, &result).size(), 6U);
+    const Bytes bytes8 =
+        FormAiff(Chunks({{"COMM", Comm(2, 2, 8)}, {"SSND", Ssnd(Bytes{1, 0x80, 3, 0xFF})}}));
+    EXPECT_EQ(EncodeBlock(bytes8, BlockKind::CopyPcm8Stereo, &result),
+              (std::vector<std::uint8_t>{1, 0x80, 3, 0xFF}));
+    const Bytes mono8 = FormAiff(Chunks({{"COMM", Comm(1, 3, 8)}, {"SSND", Ssnd(Bytes{5, 6, 7})}}));
+    EXPECT_EQ(EncodeBlock(mono8, BlockKind::CopyPcm8Mono, &result),
+              (std::vector<std::uint8_t>{5, 6, 7}));
+}
+
+TEST(AiffReader, FrameCountsThatTheImageDoesNotHold) {
+    for (BlockKind kind : {BlockKind::AdpcmMono, BlockKind::Pcm8Mono}) {
+        std::int32_t result = 0;
+        const Bytes six =
+            FormAiff(Chunks({{"COMM", Comm(1, 6, 16)}, {"SSND", Ssnd(Bytes(10, 1))}}));
+        EncodeBlock(six, kind, &result);
+        EXPECT_EQ(result, -2);
+        const Bytes huge =
+            FormAiff(Chunks({{"COMM", Comm(1, 0xFFFFFFFF, 16)}, {"SSND", Ssnd(Bytes(10, 1))}}));
+        EncodeBlock(huge, kind, &result);
+        EXPECT_EQ(result, -2);
+        const Bytes none = FormAiff(Chunks({{"COMM", Comm(1, 0, 16)}, {"SSND", Ssnd({})}}));
+        EXPECT_TRUE(EncodeBlock(none, kind, &result).empty());
+        EXPECT_EQ(result, 0) << "no frames is an empty block";
+    }
+    // The frame count decides, not the SSND size: frames may run on into later chunks.
+    const Bytes runsOn = FormAiff(
+        Chunks({{"COMM", Comm(1, 4, 8)}, {"SSND", Ssnd(Bytes{1, 2})}, {"ANNO", Bytes{'a', 'b'}}}));
+    std::int32_t result = 0;
+    EXPECT_EQ(EncodeBlock(runsOn, BlockKind::CopyPcm8Mono, &result),
+              (std::vector<std::uint8_t>{1, 2, 'A', 'N'}));
+}
+
+}  // namespace
+}  // namespace orucnv
