@@ -44,7 +44,9 @@ std::vector<Speaker> DefaultSpeakers(uint16_t channels) {
         Speaker::FrontLeftOfCenter, Speaker::FrontRightOfCenter, Speaker::BackCenter,
         Speaker::SideLeft,          Speaker::SideRight,          Speaker::TopCenter,
     };
-    if (channels == 1) return {Speaker::FrontCenter};
+    if (channels == 1) {
+        return {Speaker::FrontCenter};
+    }
     std::vector<Speaker> speakers;
     for (uint16_t i = 0; i < channels; ++i) {
         speakers.push_back(i < std::size(kMaskOrder) ? kMaskOrder[i] : Speaker::Unknown);
@@ -55,7 +57,9 @@ std::vector<Speaker> DefaultSpeakers(uint16_t channels) {
 AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speakers,
                     uint16_t channels) {
     const uint16_t in = audio.channels;
-    if (channels >= in) return audio;
+    if (channels >= in) {
+        return audio;
+    }
     // Weights per output channel and input channel.
     std::vector<std::array<float, 2>> weights(in);
     if (in == 2) {
@@ -66,12 +70,18 @@ AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speake
         }
     }
     if (channels == 1) {
-        for (auto &w : weights) w = {w[0] + w[1], 0.0f};
+        for (auto &w : weights) {
+            w = {w[0] + w[1], 0.0f};
+        }
     }
     for (uint16_t o = 0; o < channels; ++o) {
         float sum = 0.0f;
-        for (const auto &w : weights) sum += w[o];
-        for (auto &w : weights) w[o] = sum > 0.0f ? w[o] / sum : 0.0f;
+        for (const auto &w : weights) {
+            sum += w[o];
+        }
+        for (auto &w : weights) {
+            w[o] = sum > 0.0f ? w[o] / sum : 0.0f;
+        }
     }
     AudioFrames out;
     out.rate = audio.rate;
@@ -82,7 +92,9 @@ AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speake
         const float *frame = &audio.samples[f * in];
         for (uint16_t o = 0; o < channels; ++o) {
             float mixed = 0.0f;
-            for (uint16_t c = 0; c < in; ++c) mixed += weights[c][o] * frame[c];
+            for (uint16_t c = 0; c < in; ++c) {
+                mixed += weights[c][o] * frame[c];
+            }
             out.samples[f * channels + o] = mixed;
         }
     }

@@ -28,13 +28,17 @@ class Edits {
   private:
     void Set(size_t at, uint32_t v, std::string_view field, bool bigEndian) {
         const uint32_t old = bigEndian ? Be32(copy_, at) : Le32(copy_, at);
-        if (old == v) return;
+        if (old == v) {
+            return;
+        }
         if (bigEndian) {
             PutBe32(copy_, at, v);
         } else {
             PutLe32(copy_, at, v);
         }
-        if (!fields_.empty()) fields_ += ", ";
+        if (!fields_.empty()) {
+            fields_ += ", ";
+        }
         fields_ += std::string(field) + " " + Hex(old) + " -> " + std::to_string(v);
     }
     std::vector<uint8_t> copy_;
@@ -43,9 +47,13 @@ class Edits {
 
 // Eight bytes that read as a chunk header: a printable identifier and a size the image holds.
 bool ChunkHeaderAt(std::span<const uint8_t> b, size_t at, bool bigEndian) {
-    if (!Holds(b, at, 8)) return false;
+    if (!Holds(b, at, 8)) {
+        return false;
+    }
     for (size_t i = 0; i < 4; ++i) {
-        if (b[at + i] < 0x20 || b[at + i] > 0x7E) return false;
+        if (b[at + i] < 0x20 || b[at + i] > 0x7E) {
+            return false;
+        }
     }
     const uint32_t size = bigEndian ? Be32(b, at + 4) : Le32(b, at + 4);
     return size <= b.size() - at - 8;
@@ -71,11 +79,15 @@ void RepairWave(Edits &edits) {
             }
             break;
         }
-        if (size > available) break;
+        if (size > available) {
+            break;
+        }
         at += 8 + static_cast<size_t>(size) + (size & 1);
     }
     const uint32_t riff = Le32(b, 4);
-    if (riff > actual || riff < 4) edits.SetLe32(4, actual, "RIFF size");
+    if (riff > actual || riff < 4) {
+        edits.SetLe32(4, actual, "RIFF size");
+    }
 }
 
 // Bytes per frame of an uncompressed AIFF or AIFF-C sound, 0 when compressed or unknown.
@@ -83,12 +95,18 @@ uint32_t AiffFrameBytes(std::span<const uint8_t> b, size_t comm, uint32_t commSi
     const uint32_t channels = Be16(b, comm);
     const uint32_t bits = Be16(b, comm + 6);
     if (aifc) {
-        if (commSize < 22 || !Holds(b, comm + 18, 4)) return 0;
+        if (commSize < 22 || !Holds(b, comm + 18, 4)) {
+            return 0;
+        }
         static constexpr std::string_view kPlain[] = {"NONE", "sowt", "twos", "fl32",
                                                       "FL32", "fl64", "FL64"};
         bool plain = false;
-        for (auto id : kPlain) plain = plain || IdAt(b, comm + 18, id);
-        if (!plain) return 0;
+        for (auto id : kPlain) {
+            plain = plain || IdAt(b, comm + 18, id);
+        }
+        if (!plain) {
+            return 0;
+        }
     }
     return channels * ((bits + 7) / 8);
 }
@@ -116,7 +134,9 @@ void RepairAiff(Edits &edits, bool aifc) {
             }
             ssndSize = size;
         }
-        if (size > available) break;
+        if (size > available) {
+            break;
+        }
         at += 8 + static_cast<size_t>(size) + (size & 1);
     }
     if (comm != 0 && ssnd != 0 && ssndSize >= 8 && Holds(b, ssnd, 8)) {
@@ -131,24 +151,32 @@ void RepairAiff(Edits &edits, bool aifc) {
         }
     }
     const uint32_t form = Be32(b, 4);
-    if (form > actual || form < 4) edits.SetBe32(4, actual, "FORM size");
+    if (form > actual || form < 4) {
+        edits.SetBe32(4, actual, "FORM size");
+    }
 }
 
 }  // namespace
 
 std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image) {
-    if (!Holds(image, 0, 12) || image.size() > 0xFFFFFFFFu) return std::nullopt;
+    if (!Holds(image, 0, 12) || image.size() > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
     const bool wave = IdAt(image, 0, "RIFF") && IdAt(image, 8, "WAVE");
     const bool aiff = IdAt(image, 0, "FORM") && IdAt(image, 8, "AIFF");
     const bool aifc = IdAt(image, 0, "FORM") && IdAt(image, 8, "AIFC");
-    if (!wave && !aiff && !aifc) return std::nullopt;
+    if (!wave && !aiff && !aifc) {
+        return std::nullopt;
+    }
     Edits edits(image);
     if (wave) {
         RepairWave(edits);
     } else {
         RepairAiff(edits, aifc);
     }
-    if (!edits.Any()) return std::nullopt;
+    if (!edits.Any()) {
+        return std::nullopt;
+    }
     RepairedImage repaired;
     repaired.note = std::string("input: ") + (wave ? "WAVE" : "AIFF") +
                     " size fields are placeholders (as written to a pipe); read for the " +

@@ -14,7 +14,9 @@ DecodedSound DecodeSound(std::span<const uint8_t> image) {
 }
 
 AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {
-    if (audio.rate == rate) return audio;
+    if (audio.rate == rate) {
+        return audio;
+    }
     throw PrepareError("this build cannot resample (it was made without soxr)");
 }
 

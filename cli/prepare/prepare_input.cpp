@@ -17,8 +17,12 @@ namespace orucnv::prepare {
 namespace {
 
 std::string ChannelWord(uint32_t channels) {
-    if (channels == 1) return "mono";
-    if (channels == 2) return "stereo";
+    if (channels == 1) {
+        return "mono";
+    }
+    if (channels == 2) {
+        return "stereo";
+    }
     return std::to_string(channels) + "-channel";
 }
 
@@ -81,17 +85,29 @@ void SetNativeFacts(PreparedInput &out, const NativeSound &sound, bool pcm8) {
 
 // The option that asks to change a sound the library would take as it is, or "".
 std::string RequestedChange(const NativeSound &sound, const PrepareOptions &options) {
-    if (options.mono && sound.channels != 1) return "--mono";
-    if (options.rate && static_cast<int64_t>(*options.rate) != sound.rate) return "--rate";
-    if (options.gainDb != 0.0) return "--gain";
-    if (options.normalize) return "--normalize";
+    if (options.mono && sound.channels != 1) {
+        return "--mono";
+    }
+    if (options.rate && static_cast<int64_t>(*options.rate) != sound.rate) {
+        return "--rate";
+    }
+    if (options.gainDb != 0.0) {
+        return "--gain";
+    }
+    if (options.normalize) {
+        return "--normalize";
+    }
     return "";
 }
 
 // Why a build without preparation refuses the input.
 std::string WhyNotNative(const std::optional<NativeSound> &sound, const PrepareOptions &options) {
-    if (!sound) return "it is not a WAVE or AIFF file";
-    if (!sound->readable) return "its WAVE or AIFF structure is incomplete";
+    if (!sound) {
+        return "it is not a WAVE or AIFF file";
+    }
+    if (!sound->readable) {
+        return "its WAVE or AIFF structure is incomplete";
+    }
     if (sound->formatTag != 1) {
         char text[64];
         std::snprintf(text, sizeof text, "its WAVE format tag is 0x%04X, not 1 (integer PCM)",
@@ -123,7 +139,9 @@ std::string WhyNotNative(const std::optional<NativeSound> &sound, const PrepareO
 
 std::string Describe(const DecodedSound &sound) {
     std::string text;
-    if (sound.container != "WAVE" && sound.container != "AIFF") text = sound.container + " ";
+    if (sound.container != "WAVE" && sound.container != "AIFF") {
+        text = sound.container + " ";
+    }
     return text + std::to_string(sound.audio.rate) + " Hz " + ChannelWord(sound.audio.channels) +
            " " + sound.sampleFormat;
 }
@@ -157,7 +175,9 @@ class Preparation {
     void ChooseChannels() {
         const uint16_t in = audio_.channels;
         uint16_t target = std::min<uint16_t>(in, 2);
-        if (options_.mono) target = 1;
+        if (options_.mono) {
+            target = 1;
+        }
         const auto rate = options_.rate;
         if (target == 2 && rate && !RateAllowed(options_.pcm8, 2, *rate) &&
             RateAllowed(options_.pcm8, 1, *rate)) {
@@ -166,7 +186,9 @@ class Preparation {
                              Limits(options_.pcm8, 2) + "; mono for " + std::to_string(*rate) +
                              " Hz");
         }
-        if (target == in) return;
+        if (target == in) {
+            return;
+        }
         audio_ = MixDown(audio_, sound_.speakers, target);
         touched_ = true;
         steps_.push_back("prepared: mixed " + ChannelCount(in) + " down to " + ChannelWord(target));
@@ -186,7 +208,9 @@ class Preparation {
                 return;
             }
         }
-        if (target == audio_.rate) return;
+        if (target == audio_.rate) {
+            return;
+        }
         steps_.push_back("prepared: resampled " + std::to_string(audio_.rate) + " Hz to " +
                          std::to_string(target) + " Hz (soxr, high quality)");
         audio_ = Resample(audio_, target);
@@ -233,8 +257,9 @@ PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOpti
     if (options.asIs) {
         out.image.assign(fileBytes.begin(), fileBytes.end());
         out.passedThrough = true;
-        if (const auto sound = ReadNativeHeader(fileBytes))
+        if (const auto sound = ReadNativeHeader(fileBytes)) {
             SetNativeFacts(out, *sound, options.pcm8);
+        }
         return out;
     }
     std::optional<RepairedImage> repaired = RepairPlaceholderSizes(fileBytes);
@@ -254,7 +279,9 @@ PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOpti
         }
         return out;
     }
-    if (!PreparationAvailable()) RefuseWithoutPreparation(sound, options);
+    if (!PreparationAvailable()) {
+        RefuseWithoutPreparation(sound, options);
+    }
     DecodedSound decoded = DecodeSound(current);
     if (decoded.audio.Frames() == 0) {
         throw PrepareError("the input holds no sound (no sample frames)");

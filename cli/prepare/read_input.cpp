@@ -23,10 +23,13 @@ std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream) {
         bytes.resize(done + kStep);
         const size_t got = std::fread(bytes.data() + done, 1, kStep, stream);
         bytes.resize(done + got);
-        if (got < kStep) break;
+        if (got < kStep) {
+            break;
+        }
     }
-    if (std::ferror(stream))
+    if (std::ferror(stream)) {
         throw PrepareError(std::string("read failed: ") + std::strerror(errno));
+    }
     return bytes;
 }
 
@@ -40,7 +43,9 @@ std::vector<uint8_t> ReadInputBytes(const std::string &path) {
         }
     }
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw PrepareError(path + ": " + std::strerror(errno));
+    if (!file) {
+        throw PrepareError(path + ": " + std::strerror(errno));
+    }
     try {
         return ReadStreamToEnd(file.get());
     } catch (const PrepareError &error) {

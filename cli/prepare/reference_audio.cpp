@@ -32,7 +32,9 @@ double SignalToNoiseDb(std::span<const float> reference, std::span<const float> 
         signal += r * r;
         noise += e * e;
     }
-    if (noise == 0.0) return std::numeric_limits<double>::infinity();
+    if (noise == 0.0) {
+        return std::numeric_limits<double>::infinity();
+    }
     return 10.0 * std::log10(signal / noise);
 }
 

@@ -25,18 +25,24 @@ class DitherSource {
 
 float Peak(std::span<const float> samples) noexcept {
     float peak = 0.0f;
-    for (float s : samples) peak = std::fmax(peak, std::fabs(s));
+    for (float s : samples) {
+        peak = std::fmax(peak, std::fabs(s));
+    }
     return peak;
 }
 
 void ApplyGainDb(std::span<float> samples, double gainDb) noexcept {
     const float factor = static_cast<float>(std::pow(10.0, gainDb / 20.0));
-    for (float &s : samples) s *= factor;
+    for (float &s : samples) {
+        s *= factor;
+    }
 }
 
 double Normalize(std::span<float> samples) noexcept {
     const float peak = Peak(samples);
-    if (!(peak > 0.0f) || !std::isfinite(peak)) return 0.0;
+    if (!(peak > 0.0f) || !std::isfinite(peak)) {
+        return 0.0;
+    }
     const double gainDb = kNormalizePeakDb - 20.0 * std::log10(static_cast<double>(peak));
     ApplyGainDb(samples, gainDb);
     return gainDb;
@@ -48,10 +54,16 @@ Quantized QuantizeTo16(std::span<const float> samples, bool dither) {
     DitherSource noise;
     for (size_t i = 0; i < samples.size(); ++i) {
         double v = static_cast<double>(samples[i]) * 32768.0;
-        if (std::isnan(v)) v = 0.0;
+        if (std::isnan(v)) {
+            v = 0.0;
+        }
         // +1.0 itself has no 16-bit value; it is held at 32767 without counting as clipped.
-        if (std::fabs(v) > 32768.5) ++out.clipped;
-        if (dither) v += noise.Next() + noise.Next();
+        if (std::fabs(v) > 32768.5) {
+            ++out.clipped;
+        }
+        if (dither) {
+            v += noise.Next() + noise.Next();
+        }
         v = std::nearbyint(std::fmin(32767.0, std::fmax(-32768.0, v)));
         out.samples[i] = static_cast<int16_t>(v);
     }

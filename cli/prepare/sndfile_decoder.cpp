@@ -22,10 +22,16 @@ sf_count_t Seek(sf_count_t offset, int whence, void *user) {
     auto *file = static_cast<MemoryFile *>(user);
     const sf_count_t size = static_cast<sf_count_t>(file->bytes.size());
     sf_count_t base = 0;
-    if (whence == SEEK_CUR) base = file->position;
-    if (whence == SEEK_END) base = size;
+    if (whence == SEEK_CUR) {
+        base = file->position;
+    }
+    if (whence == SEEK_END) {
+        base = size;
+    }
     const sf_count_t target = base + offset;
-    if (target < 0 || target > size) return -1;
+    if (target < 0 || target > size) {
+        return -1;
+    }
     file->position = target;
     return target;
 }
@@ -165,7 +171,10 @@ std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
         return DefaultSpeakers(channels);
     }
     std::vector<Speaker> speakers;
-    for (int position : map) speakers.push_back(FromChannelMap(position));
+    speakers.reserve(map.size());
+    for (int position : map) {
+        speakers.push_back(FromChannelMap(position));
+    }
     return speakers;
 }
 
@@ -203,7 +212,9 @@ DecodedSound DecodeSound(std::span<const uint8_t> image) {
         samples.resize(done + static_cast<size_t>(kChunkFrames) * info.channels);
         const sf_count_t got = sf_readf_float(file.get(), samples.data() + done, kChunkFrames);
         samples.resize(done + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
-        if (got < kChunkFrames) break;
+        if (got < kChunkFrames) {
+            break;
+        }
     }
     samples.shrink_to_fit();
     return decoded;

@@ -9,7 +9,9 @@
 namespace orucnv::prepare {
 
 AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {
-    if (audio.rate == rate) return audio;
+    if (audio.rate == rate) {
+        return audio;
+    }
     const uint64_t frames = audio.Frames();
     const uint64_t outFrames =
         static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * rate / audio.rate)) + 1;

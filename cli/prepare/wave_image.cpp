@@ -42,7 +42,9 @@ std::vector<uint8_t> BuildWave16(uint32_t rate, uint16_t channels,
     Le16To(b, 16);
     Id(b, "data");
     Le32To(b, static_cast<uint32_t>(dataBytes));
-    for (int16_t s : samples) Le16To(b, static_cast<uint16_t>(s));
+    for (int16_t s : samples) {
+        Le16To(b, static_cast<uint16_t>(s));
+    }
     return b;
 }
 

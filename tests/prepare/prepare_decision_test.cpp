@@ -25,7 +25,9 @@ Bytes Tone16(size_t count) {
 
 Bytes Big16(const Bytes &little) {
     Bytes big(little);
-    for (size_t i = 0; i + 1 < big.size(); i += 2) std::swap(big[i], big[i + 1]);
+    for (size_t i = 0; i + 1 < big.size(); i += 2) {
+        std::swap(big[i], big[i + 1]);
+    }
     return big;
 }
 
@@ -33,7 +35,9 @@ Bytes Wave(uint16_t channels, uint32_t rate, uint16_t bits, size_t bytes = 4000)
     Bytes data = Tone16(bytes / 2);
     if (bits == 8) {
         data.resize(bytes);
-        for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(128 + (i % 64));
+        for (size_t i = 0; i < bytes; ++i) {
+            data[i] = static_cast<uint8_t>(128 + (i % 64));
+        }
     }
     return testing::MakeWave(channels, rate, bits, data);
 }
@@ -261,7 +265,9 @@ TEST(PrepareDecision, PlaceholderSizesAreReadForWhatTheBytesHold) {
 TEST(PrepareDecision, PipedDataEndingInsideAFrameKeepsTheWholeFrames) {
     Bytes image = Wave(2, 8000, 16);
     image.resize(image.size() - 3);  // the pipe closed inside the last frame
-    for (int i = 0; i < 4; ++i) image[40 + i] = 0xFF;
+    for (int i = 0; i < 4; ++i) {
+        image[40 + i] = 0xFF;
+    }
     const PreparedInput p = PrepareInput(image, Adpcm());
     EXPECT_EQ(p.frames, 999u);
     EXPECT_EQ(p.image[40] | (p.image[41] << 8), 3996);
@@ -289,7 +295,9 @@ TEST(PrepareDecision, StreamsAreReadToTheirEndAsBytes) {
     std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
     ASSERT_TRUE(file);
     Bytes bytes(200000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    }
     bytes[10] = '\r';
     bytes[11] = '\n';
     bytes[12] = 0x1A;

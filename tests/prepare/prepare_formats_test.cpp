@@ -50,7 +50,9 @@ PrepareOptions Options(bool pcm8 = false, bool mono = false) {
 
 bool Mentions(const PreparedInput &p, const std::string &words) {
     for (const auto &note : p.notes) {
-        if (note.find(words) != std::string::npos) return true;
+        if (note.find(words) != std::string::npos) {
+            return true;
+        }
     }
     return false;
 }
@@ -142,7 +144,9 @@ TEST(PrepareFormats, ChannelsMixDownByPosition) {
         SCOPED_TRACE(c.channel);
         const std::vector<float> tone = Tone(12000, 1, 0.1);
         std::vector<float> six(tone.size() * 6, 0.0f);
-        for (size_t f = 0; f < tone.size(); ++f) six[f * 6 + c.channel] = tone[f];
+        for (size_t f = 0; f < tone.size(); ++f) {
+            six[f * 6 + c.channel] = tone[f];
+        }
         PrepareOptions o = Options();
         o.dither = false;
         const PreparedInput p =
@@ -213,7 +217,9 @@ TEST(PrepareFormats, GainAndNormalizeComeBeforeTheSixteenBitStep) {
     const Bytes half = WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, Tone(8000, 1, 0.5));
     auto peakOf = [](const PreparedInput &p) {
         int peak = 0;
-        for (int16_t s : ReadSound(p.image).pcm16) peak = std::max(peak, std::abs(int{s}));
+        for (int16_t s : ReadSound(p.image).pcm16) {
+            peak = std::max(peak, std::abs(int{s}));
+        }
         return peak;
     };
     PrepareOptions o = Options();

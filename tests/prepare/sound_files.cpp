@@ -22,7 +22,9 @@ sf_count_t Seek(sf_count_t offset, int whence, void *user) {
     const sf_count_t base = whence == SEEK_CUR   ? m->position
                             : whence == SEEK_END ? static_cast<sf_count_t>(m->bytes.size())
                                                  : 0;
-    if (base + offset < 0) return -1;
+    if (base + offset < 0) {
+        return -1;
+    }
     m->position = base + offset;
     return m->position;
 }
@@ -38,7 +40,9 @@ sf_count_t Read(void *out, sf_count_t count, void *user) {
 sf_count_t Write(const void *in, sf_count_t count, void *user) {
     auto *m = static_cast<Memory *>(user);
     const size_t end = static_cast<size_t>(m->position + count);
-    if (end > m->bytes.size()) m->bytes.resize(end);
+    if (end > m->bytes.size()) {
+        m->bytes.resize(end);
+    }
     std::memcpy(m->bytes.data() + m->position, in, static_cast<size_t>(count));
     m->position += count;
     return count;
@@ -57,7 +61,9 @@ Bytes WriteSound(int format, int rate, int channels, const std::vector<float> &s
     info.channels = channels;
     info.format = format;
     SNDFILE *file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-    if (!file) throw std::runtime_error(sf_strerror(nullptr));
+    if (!file) {
+        throw std::runtime_error(sf_strerror(nullptr));
+    }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
     sf_close(file);
@@ -69,7 +75,9 @@ ReadBack ReadSound(const Bytes &image) {
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
     SNDFILE *file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    if (!file) throw std::runtime_error(sf_strerror(nullptr));
+    if (!file) {
+        throw std::runtime_error(sf_strerror(nullptr));
+    }
     ReadBack back;
     back.format = info.format;
     back.rate = info.samplerate;
