@@ -8,6 +8,7 @@
 #include <string>
 
 #include "prepare.h"
+#include "prepare_options.h"
 #include "support/wave_builder.h"
 
 namespace orucnv::prepare {
@@ -310,6 +311,44 @@ TEST(PrepareDecision, StreamsAreReadToTheirEndAsBytes) {
     } catch (const PrepareError &error) {
         EXPECT_NE(std::string(error.what()).find("no such file.wav"), std::string::npos);
     }
+}
+
+TEST(PrepareDecision, CommandLineFlags) {
+    const std::vector<std::string> args = {"in.wav",      "--as-is",   "--mono", "--rate",
+                                           "0x2EE0",      "--gain",    "-3.5",   "--normalize",
+                                           "--no-dither", "--dry-run", "--pcm8"};
+    PrepareFlags flags;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string error;
+        if (!TakePrepareFlag(args, i, flags, error)) rest.push_back(args[i]);
+        EXPECT_EQ(error, "");
+    }
+    EXPECT_EQ(rest, (std::vector<std::string>{"in.wav", "--pcm8"}));
+    EXPECT_TRUE(flags.options.asIs && flags.options.mono && flags.options.normalize);
+    EXPECT_FALSE(flags.options.dither);
+    EXPECT_TRUE(flags.dryRun);
+    EXPECT_EQ(flags.options.rate, 12000u);
+    EXPECT_DOUBLE_EQ(flags.options.gainDb, -3.5);
+
+    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--rate"},
+                                                {"--rate", "0"},
+                                                {"--rate", "-5"},
+                                                {"--rate", "12k"},
+                                                {"--rate", "0x100000000"},
+                                                {"--gain"},
+                                                {"--gain", "loud"},
+                                                {"--gain", "1e9"}}) {
+        SCOPED_TRACE(bad.size() > 1 ? bad[1] : bad[0]);
+        PrepareFlags f;
+        size_t i = 0;
+        std::string error;
+        EXPECT_TRUE(TakePrepareFlag(bad, i, f, error));
+        EXPECT_NE(error, "");
+    }
+    EXPECT_NE(PrepareHelp().find("--no-dither"), std::string::npos);
+    EXPECT_EQ(PrepareHelp().find("without libsndfile") == std::string::npos,
+              PreparationAvailable());
 }
 
 }  // namespace
