@@ -17,25 +17,33 @@ void PackGroup(const std::uint8_t *data, std::uint32_t count, std::uint8_t *out)
     out[0] = high;
 }
 
-// Full groups eight bytes at a time on little-endian machines: the seven bytes are loaded as one
-// word, their top bits gathered by one multiplication, and the packed group stored as one word.
+// One full group as a word: the seven bytes loaded at once, their top bits gathered by one
+// multiplication, the packed group stored at once. Reads an eighth byte past the group.
+inline void PackWord(const std::uint8_t *data, std::uint8_t *out) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, data, 8);
+    // Byte i's bit 7 moved to bit 8i; multiplied, each lands on bit 63 - i of the product (the
+    // partial products never overlap, so no carries): shifted down, byte 0's top bit is bit 6
+    // of the high-bit byte and byte 6's is bit 0. The eighth byte is masked off.
+    const std::uint64_t tops = (word >> 7) & 0x0001010101010101ull;
+    const std::uint64_t high = (tops * 0x8040201008040201ull) >> 57;
+    const std::uint64_t packed = ((word & 0x007F7F7F7F7F7F7Full) << 8) | high;
+    std::memcpy(out, &packed, 8);
+}
+
+// Full groups, a word at a time on little-endian machines (four independent groups per step).
 std::uint32_t PackFullGroups(const std::uint8_t *data, std::uint32_t groups,
                              std::uint8_t *out) noexcept {
     std::uint32_t g = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // The word load reads an eighth byte, so the last full group goes the slow way.
-        for (; g + 1 < groups; ++g) {
-            std::uint64_t word;
-            std::memcpy(&word, data + 7 * g, 8);
-            word &= 0x00FFFFFFFFFFFFFFull;
-            // Byte i's bit 7 moved to bit 8i, then each lands on bit 63 - i of the product (the
-            // partial products never overlap, so no carries): shifted down, byte 0's top bit is
-            // bit 6 of the high-bit byte and byte 6's is bit 0.
-            const std::uint64_t tops = (word >> 7) & 0x0001010101010101ull;
-            const auto high = static_cast<std::uint8_t>((tops * 0x8040201008040201ull) >> 57);
-            const std::uint64_t packed = ((word & 0x007F7F7F7F7F7F7Full) << 8) | high;
-            std::memcpy(out + 8 * g, &packed, 8);
+        // The word load reads one byte past its group, so the last full group goes bytewise.
+        for (; g + 4 < groups; g += 4) {
+            PackWord(data + 7 * g, out + 8 * g);
+            PackWord(data + 7 * g + 7, out + 8 * g + 8);
+            PackWord(data + 7 * g + 14, out + 8 * g + 16);
+            PackWord(data + 7 * g + 21, out + 8 * g + 24);
         }
+        for (; g + 1 < groups; ++g) PackWord(data + 7 * g, out + 8 * g);
     }
     for (; g < groups; ++g) PackGroup(data + 7 * g, 7, out + 8 * g);
     return groups * 8;
