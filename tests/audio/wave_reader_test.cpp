@@ -13,14 +13,17 @@ namespace {
 using namespace orucnv::testing;
 
 struct Opened {
+    Bytes image;  // the reader reads it in place: it lives as long as the reader
     WaveReader reader;
     bool open = false;
     std::int32_t openError = 0;
 };
 
 void OpenImage(Opened &o, const Bytes &image) {
+    o.image = image;
     o.openError = 0;
-    o.open = o.reader.Open(image.data(), static_cast<std::uint32_t>(image.size()), &o.openError);
+    o.open =
+        o.reader.Open(o.image.data(), static_cast<std::uint32_t>(o.image.size()), &o.openError);
 }
 
 // Runs one encoding operation on a fresh open of `image`: the block, or empty on failure
