@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to what `inspect` and `decode` run on a file from anywhere: the SMF
+// reader, the device-message decoding, the inspection report in both forms and the stream
+// decoder. Any out-of-bounds read, overflow or undefined behaviour is a finding.
+#include <cstddef>
+#include <cstdint>
+
+#include "tool/device_decoding.h"
+#include "tool/inspect_report.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const orucnv::smf::ByteSpan image(data, size);
+    const orucnv::tool::Inspection inspection = orucnv::tool::Inspect("fuzz", image);
+    (void)orucnv::tool::InspectionText(inspection);
+    (void)orucnv::tool::InspectionJson(inspection);
+    std::string error;
+    (void)orucnv::tool::DecodeDeviceFile(image, error);
+    return 0;
+}

@@ -1,0 +1,207 @@
+// The orucnv command from the outside: exit codes, the one line a failure prints, inspect and
+// decode on device files built by hand.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "cli/smf_builder.h"
+#include "cli/tool_runner.h"
+#include "support/wave_builder.h"
+
+namespace orucnv {
+namespace {
+
+using testing::RunTool;
+using testing::SmfBytes;
+
+SmfBytes SmallDeviceFile() {
+    return testing::DeviceFile(0x00, 8000, {0x88, 0x77}, 0,
+                               testing::DchBlock(0, {{"ST", "Sweep"}, {"CR", "(c) us"}}));
+}
+
+TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
+    const testing::ScratchFolder folder("usage");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 1, 2, 3})));
+    const std::string out = folder / "out.mid";
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"convert", wav},
+        {"convert", "-o", out},
+        {"convert", wav, "-o", out, "--code-type", "256"},
+        {"convert", wav, "-o", out, "--code-type", "-1"},
+        {"convert", wav, "-o", out, "--class", "0x100"},
+        {"convert", wav, "-o", out, "--mode", "0x100000000"},
+        {"convert", wav, "-o", out, "--mode", "12abc"},
+        {"convert", wav, "-o", out, "--mode", "0x5000", "--pcm8"},
+        {"convert", wav, "-o", out, "--tag", "XX=text"},
+        {"convert", wav, "-o", out, "--tag", "ST"},
+        {"convert", wav, "-o", out, "--tag-file", "QQ=" + wav},
+        {"convert", wav, "-o", out, "--jobs", "0"},
+        {"convert", wav, "-o", out, "--bogus"},
+        {"convert", wav, "-o"},
+        {"convert", wav, "-", "-o", folder.Path().string()},
+        {"convert", wav, wav, "-o", folder.Path().string()},
+        {"convert", wav, folder / "b.wav", "-o", wav},
+        {"inspect"},
+        {"inspect", wav, wav},
+        {"inspect", wav, "--xml"},
+        {"decode", wav},
+        {"preview", wav},
+        {"preview", wav, "-o", out, "--plot"},
+    };
+    for (const auto &args : cases) {
+        std::string joined;
+        for (const auto &a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const testing::ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exit, 2);
+        if (!args.empty()) {
+            EXPECT_EQ(testing::LineCount(run.err), 1u) << run.err;
+            EXPECT_EQ(run.err.rfind("orucnv: ", 0), 0u) << run.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(ToolTest, EveryCommandHasHelp) {
+    for (const char *command : {"convert", "inspect", "decode", "preview"}) {
+        const testing::ToolRun run = RunTool({command, "--help"});
+        EXPECT_EQ(run.exit, 0) << command;
+        EXPECT_NE(run.out.find(std::string("usage: orucnv ") + command), std::string::npos);
+    }
+}
+
+TEST(ToolTest, FailuresExitOneWithTheCodeAndItsMeaning) {
+    const testing::ScratchFolder folder("failures");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 1, 2, 3})));
+    const std::string out = folder / "out.mid";
+    struct Case {
+        std::vector<std::string> args;
+        const char *pattern;
+    };
+    const Case cases[] = {
+        {{"convert", wav, "-o", out, "--code-type", "3"},
+         R"(^orucnv: .*in\.wav: conversion failed: 0xFAF00000 \(code type .*\)\n$)"},
+        {{"convert", wav, "-o", out, "--class", "0xF7"}, R"(0xFAF00000 \(.*class byte)"},
+        {{"convert", wav, "-o", out, "--mode", "0x5200"}, R"(0xFAF00002 \(mode byte)"},
+        {{"convert", folder / "missing.wav", "-o", out}, R"(cannot open .*missing\.wav)"},
+        {{"convert", wav, "-o", out, "--tag-file", "ST=" + (folder / "nothing.txt")},
+         R"(--tag-file: cannot open)"},
+        {{"inspect", folder / "missing.mid"}, R"(cannot open)"},
+        {{"decode", folder / "missing.mid", "-o", folder / "x.wav"}, R"(cannot open)"},
+        {{"decode", wav, "-o", folder / "x.wav"}, R"(damaged at offset 0.*nothing decoded)"},
+        {{"preview", folder / "missing.wav", "-o", folder / "x.wav"}, R"(cannot open)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const testing::ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(testing::LineCount(run.err), 1u) << run.err;
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(c.pattern))) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(folder / "x.wav"));
+    }
+}
+
+TEST(ToolTest, InspectShowsTheDeviceMessages) {
+    const testing::ScratchFolder folder("inspect");
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    const testing::ToolRun run = RunTool({"inspect", mid});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    for (const char *expected : {
+             "header: length field 14 over 6 header bytes (device form",
+             "format 0, 1 tracks declared, division 480",
+             "contents information: 00 34 00 F8 00 (code type 0x00, class 0xF8)",
+             "\"ST\" \"Sweep\" (5 bytes)",
+             "\"CR\" \"(c) us\" (6 bytes)",
+             "stream data (7F 05): stream 1, flags 0x00 (4-bit ADPCM, mono), rate 8000 Hz, 2 "
+             "stream bytes",
+             "stream 1: 4-bit ADPCM, mono, 8000 Hz, 1 blocks, 2 bytes, 4 frames, 0.001 s, "
+             "closed by a stream-end message",
+             "note off at tick 0 (0.000 s), the stream's duration",
+             "no damage found",
+         }) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+    // The same from standard input.
+    EXPECT_EQ(RunTool({"inspect", "-"}, mid).out.substr(1), run.out.substr(mid.size()));
+}
+
+TEST(ToolTest, InspectReportsDamageAndStillShowsWhatItRead) {
+    const testing::ScratchFolder folder("damage");
+    SmfBytes image = SmallDeviceFile();
+    image.resize(image.size() - 10);  // the track's last events are gone
+    const std::string mid = folder / "cut.mid";
+    testing::WriteFile(mid, image);
+    const testing::ToolRun run = RunTool({"inspect", mid});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.out.find("damage at offset 18: chunk declares"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("contents information"), std::string::npos);
+    const testing::ToolRun json = RunTool({"inspect", mid, "--json"});
+    EXPECT_EQ(json.exit, 1);
+    EXPECT_NE(json.out.find("\"damaged\": true"), std::string::npos);
+}
+
+TEST(ToolTest, InspectJsonIsOneValidDocument) {
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    const testing::ScratchFolder folder("json");
+    const std::string mid = folder / "small.mid";
+    // A text that is not UTF-8 must still give a valid document.
+    testing::WriteFile(mid, testing::DeviceFile(0x00, 8000, {0x88, 0x77}, 0,
+                                                testing::DchBlock(0, {{"ST", "\x82\xA0\"\n"}})));
+    const std::string json = folder / "out.json";
+    const testing::ToolRun run = RunTool({"inspect", "--json", mid});
+    ASSERT_EQ(run.exit, 0);
+    std::ofstream(json) << run.out;
+    const std::string check =
+        "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
+        "assert d['header']['form']=='device'; assert d['streams'][0]['bytes']==2; "
+        "assert d['deviceMessages'][1]['entries'][0]['text']=='\\u0082\\u00a0\\\"\\n'\" " +
+        json;
+    EXPECT_EQ(std::system(check.c_str()), 0) << run.out;
+}
+
+TEST(ToolTest, DecodeWritesTheDevicesSamples) {
+    const testing::ScratchFolder folder("decode");
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    const std::string wav = folder / "out.wav";
+    const testing::ToolRun run = RunTool({"decode", mid, "-o", wav});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    // 88 77: codes 8, 8, 7, 7 from predictor 0 and step 127.
+    const SmfBytes expected =
+        testing::MakeWave(1, 8000, 16, testing::Pcm16LE({-15, -30, 206, 776}));
+    const std::string bytes = testing::Slurp(wav);
+    EXPECT_EQ(SmfBytes(bytes.begin(), bytes.end()), expected);
+    // To standard output, byte for byte the same.
+    EXPECT_EQ(RunTool({"decode", mid, "-o", "-"}).out, bytes);
+}
+
+TEST(ToolTest, DecodeOfAFileWithoutStreamWritesNothing) {
+    const testing::ScratchFolder folder("nostream");
+    const std::string mid = folder / "empty.mid";
+    testing::WriteFile(mid, testing::DeviceFile(0, 8000, {}, 0, testing::DchBlock(0, {})));
+    const std::string wav = folder / "out.wav";
+    testing::WriteFile(wav, {1, 2, 3});
+    const testing::ToolRun run = RunTool({"decode", mid, "-o", wav});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("holds no device stream"), std::string::npos);
+    EXPECT_EQ(testing::Slurp(wav), std::string("\x01\x02\x03"));
+}
+
+TEST(ToolTest, DecodeToAMissingFolderFailsCleanly) {
+    const testing::ScratchFolder folder("nofolder");
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    const testing::ToolRun run = RunTool({"decode", mid, "-o", folder / "no/such/out.wav"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(testing::LineCount(run.err), 1u);
+    EXPECT_NE(run.err.find("cannot create"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace orucnv
