@@ -12,7 +12,7 @@ function(orucnv_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # GCC 12 reports false overflows inside inlined libstdc++ code at -O2 and above.
     target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-array-bounds
-                                             -Wno-stringop-overread)
+                                             -Wno-stringop-overread -Wno-restrict)
   endif()
 endfunction()
 

@@ -57,8 +57,8 @@ TEST_F(EntryChecksTest, CodeTypeAndClassByte) {
     for (const Case &c : cases) {
         const Outcome o = Call(ShortWave(), Record(c.codeType, c.classByte), ORUCNV_MODE_ADPCM4);
         if (c.accepted) {
-            EXPECT_NE(o.code, ORUCNV_RESULT_BAD_CONTENTS_INFO)
-                << int(c.codeType) << "/" << int(c.classByte);
+            EXPECT_EQ(o.value, 0) << int(c.codeType) << "/" << int(c.classByte);
+            EXPECT_EQ(o.code, kUntouched);
         } else {
             EXPECT_EQ(o.value, -1);
             EXPECT_EQ(o.code, ORUCNV_RESULT_BAD_CONTENTS_INFO)
@@ -80,7 +80,8 @@ TEST_F(EntryChecksTest, ModeByteSelectsTheEncoding) {
     for (const Case &c : cases) {
         const Outcome o = Call(ShortWave(), Record(0, 0xF8), c.mode);
         if (c.accepted) {
-            EXPECT_NE(o.code, ORUCNV_RESULT_BAD_MODE) << std::hex << c.mode;
+            EXPECT_EQ(o.value, 0) << std::hex << c.mode;
+            EXPECT_EQ(o.code, kUntouched);
         } else {
             EXPECT_EQ(o.value, -1);
             EXPECT_EQ(o.code, ORUCNV_RESULT_BAD_MODE) << std::hex << c.mode;

@@ -255,7 +255,8 @@ TEST_F(PipelineTest, TextsReachTheDataChunk) {
     info.texts[ORUCNV_SLOT_ST].end = title + 3;
     ASSERT_GT(Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value,
               0);
-    const auto &track = testing::ParseSmf(CapturedImage()).tracks.at(0);
+    const SmfImage smf = testing::ParseSmf(CapturedImage());
+    const auto &track = smf.tracks.at(0);
     // 15 block bytes 44 63 68 00 00 00 00 07 53 54 00 03 41 42 43, packed 7 to 8.
     const Bytes expected = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,                    //
                             0x00, 0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00,              //
@@ -290,7 +291,7 @@ TEST_F(PipelineTest, SixteenThreadsGiveTheImagesOfOne) {
     std::vector<Bytes> inputs;
     for (int t = 0; t < kThreads; ++t) {
         inputs.push_back(testing::MakeWave(static_cast<std::uint16_t>(1 + t % 2),
-                                           4000u + 500u * static_cast<std::uint32_t>(t), 16,
+                                           4000u + 125u * static_cast<std::uint32_t>(t), 16,
                                            Samples16(3000u + 100u * static_cast<std::size_t>(t),
                                                      static_cast<std::uint16_t>(1 + t % 2))));
     }

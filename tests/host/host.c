@@ -27,7 +27,12 @@ int main(void) {
     Check(convert != NULL, "OruCnv is exported under its plain name");
     if (convert == NULL) return 1;
 
-    static const uint8_t image[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    /* A RIFF/WAVE of four 16-bit mono samples at 8000 Hz. */
+    static const uint8_t wave[] = {
+        'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+        1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0,
+        0, 0, 0x10, 0x27, 0xF0, 0xD8, 0x00, 0x00, 0x88, 0x13};
+    static const uint8_t noChunks[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     static const uint8_t title[] = {'H', 'o', 's', 't'};
     ContentsInfo info;
     memset(&info, 0, sizeof info);
@@ -37,19 +42,22 @@ int main(void) {
     info.texts[ORUCNV_SLOT_ST].end = title + sizeof title;
 
     uint32_t code = 0x12345678u;
-    int32_t result = convert(image, sizeof image, &info, 0, 0, &code, 0x00005200u);
+    int32_t result = convert(wave, sizeof wave, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+    Check(result >= 0 && code == 0x12345678u, "a small WAVE converts, the code left untouched");
+
+    code = 0x12345678u;
+    result = convert(wave, sizeof wave, &info, 0, 0, &code, 0x00005200u);
     Check(result == -1 && code == ORUCNV_RESULT_BAD_MODE, "a bad mode byte is refused");
 
     code = 0x12345678u;
     info.classByte = 0xF7;
-    result = convert(image, sizeof image, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+    result = convert(wave, sizeof wave, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
     Check(result == -1 && code == ORUCNV_RESULT_BAD_CONTENTS_INFO, "a low class byte is refused");
 
     code = 0x12345678u;
     info.classByte = 0xF8;
-    result = convert(image, sizeof image, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
-    Check(result == -1 && code == ORUCNV_RESULT_BAD_AUDIO_DATA,
-          "a WAVE without chunks reaches the audio loader and is refused there");
+    result = convert(noChunks, sizeof noChunks, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+    Check(result == -1 && code == ORUCNV_RESULT_BAD_FORMAT_CHUNK, "a WAVE without chunks is refused");
 
     Check(HostFree(library), "the core library is freed");
     printf("host: %d failed\n", failures);
