@@ -28,7 +28,7 @@ std::int32_t MidiSequence::AddTrack() {
 void MidiSequence::AppendEvent(std::int32_t track, std::int32_t deltaTime,
                                const std::uint8_t *bytes, std::int32_t count) {
     MidiTrack *target = Track(track);
-    if (target == nullptr) return;
+    if (target == nullptr || count < 0) return;
     target->Append(MidiEvent(deltaTime, bytes, count, track));
 }
 
@@ -48,6 +48,7 @@ MidiEvent &MidiSequence::InsertEventAfter(MidiEvent &&event, MidiEvent *anchor) 
 void MidiSequence::ReplacePayload(MidiEvent *event, const std::uint8_t *bytes, std::int32_t count) {
     // The track whose list holds the event is the one whose length must follow; for every event
     // the sequence makes that is the track at the event's index.
+    if (count < 0) return;
     if (MidiTrack *holder = HolderOf(*event)) holder->ReplacePayload(*event, bytes, count);
 }
 

@@ -34,14 +34,16 @@ class MidiSequence {
     // A new empty track; returns its index (0 for the first).
     std::int32_t AddTrack();
     // Appends `count` event bytes (copied, taken as they are) at `deltaTime` ticks (0 ... 2^28 - 1)
-    // to the end of a track that AddTrack returned. Another track index adds nothing.
+    // to the end of a track that AddTrack returned. Another track index, or a negative count,
+    // adds nothing.
     void AppendEvent(std::int32_t track, std::int32_t deltaTime, const std::uint8_t *bytes,
                      std::int32_t count);
     // Takes over a fully built event and places it directly after `anchor` in the track at the
     // anchor's TrackIndex() (at that track's end if it does not hold the anchor), or at the front
     // of track 0 without an anchor. Returns the event in its place.
     MidiEvent &InsertEventAfter(MidiEvent &&event, MidiEvent *anchor);
-    // New bytes for an event of this sequence; its delta time and place stay.
+    // New bytes for an event of this sequence; its delta time and place stay. A negative count
+    // changes nothing.
     void ReplacePayload(MidiEvent *event, const std::uint8_t *bytes, std::int32_t count);
     // The last system-exclusive event of track 0 whose bytes after its length equal `pattern`.
     MidiEvent *FindDeviceMessage(const std::uint8_t *pattern, std::int32_t length) noexcept;

@@ -96,14 +96,20 @@ TEST(SequenceModel, ShortEventsLiveInTheRecordAndAllAreCopiedOnAppend) {
     EXPECT_EQ(sequence.Track(0)->ByteLength(), 4u + 5u + 1u);
 }
 
-TEST(SequenceModel, AppendToATrackThatWasNeverAddedChangesNothing) {
+TEST(SequenceModel, CallsOutsideTheContractChangeNothing) {
     MidiSequence sequence;
+    sequence.SetHeader(0, 1, 480);
     sequence.AddTrack();
     const std::uint8_t bytes[] = {0xC0, 0x00};
-    sequence.AppendEvent(1, 0, bytes, 2);
-    sequence.AppendEvent(-1, 0, bytes, 2);
+    sequence.AppendEvent(1, 0, bytes, 2);   // a track never added
+    sequence.AppendEvent(-1, 0, bytes, 2);  // nor this one
+    sequence.AppendEvent(0, 0, bytes, -1);  // a negative count
     EXPECT_EQ(sequence.Track(0)->EventCount(), 0);
     EXPECT_EQ(sequence.ImageSize(), 22u);
+    sequence.AppendEvent(0, 0, bytes, 2);
+    sequence.ReplacePayload(sequence.Track(0)->First(), bytes, -3);
+    EXPECT_EQ(testing::PayloadOf(*sequence.Track(0)->First()), ByteVector(bytes, bytes + 2));
+    EXPECT_EQ(sequence.ImageSize(), 25u);
 }
 
 TEST(SequenceModel, TheTemplateTrackIs88BytesBeforeTheNoteOff) {
