@@ -11,6 +11,8 @@
 #include <new>
 
 #include "orucnv/orucnv.h"
+#include "platform/dynamic_library.h"
+#include "plugin/test_converter.h"
 #include "support/wave_builder.h"
 
 namespace {
@@ -72,6 +74,15 @@ void BM_ConvertWave(benchmark::State &state) {
     const auto seconds = static_cast<std::size_t>(state.range(0));
     const orucnv::testing::Bytes image = MakeImage(seconds);
     const double memcpySeconds = SecondsPerMemcpy(image);
+    // Hold the test converter and make it return at once, copying nothing.
+    const auto converter = orucnv::platform::LoadedLibrary::Load(CNV_LIBRARY_NAME);
+    const auto configure = reinterpret_cast<TestConverterConfigureFunction>(
+        converter.Find(TEST_CONVERTER_CONFIGURE));
+    if (configure == nullptr) {
+        state.SkipWithError("the test converter is not beside the benchmark");
+        return;
+    }
+    configure(TEST_CONVERTER_RETURN_AT_ONCE, 0);
     ContentsInfo info{};
     info.classByte = 0xF8;
     std::size_t peakExtra = 0;

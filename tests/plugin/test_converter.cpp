@@ -36,6 +36,9 @@ extern "C" CNV_EXPORT const TestConverterRecord *CNV_CALL TestConverterLastCall(
 
 extern "C" CNV_EXPORT std::int32_t CNV_CALL CnvTo(ConvertRequest *request, std::int32_t size) {
     ThreadState &s = State();
+    if (s.mode == TEST_CONVERTER_RETURN_AT_ONCE) {
+        return static_cast<std::int32_t>(request->midiImageSize);
+    }
     TestConverterRecord &r = s.record;
     ++r.calls;
     r.sizeArgument = size;

@@ -18,7 +18,8 @@ enum TestConverterMode {
     TEST_CONVERTER_THROW = 1,      // throw a C++ exception out of CnvTo
     TEST_CONVERTER_FAULT = 2,      // write through a null pointer (access violation)
     TEST_CONVERTER_RAISE = 3,      // Windows: RaiseException with the configured value as code
-    TEST_CONVERTER_RETURN_SIZE = 4 // return the image size
+    TEST_CONVERTER_RETURN_SIZE = 4, // return the image size
+    TEST_CONVERTER_RETURN_AT_ONCE = 5 // return the image size, recording nothing (benchmarks)
 };
 
 typedef struct TestConverterRecord {
