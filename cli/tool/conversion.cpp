@@ -8,7 +8,7 @@
 namespace orucnv::tool {
 
 std::string ConversionResult::Describe() const {
-    if (!readError.empty()) return readError;
+    if (!error.empty()) return error;
     return "conversion failed: " + DescribeResult(code);
 }
 
@@ -16,7 +16,7 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
                               const ConvertOptions &options) {
     ConversionResult r;
     if (image.size() > std::numeric_limits<std::uint32_t>::max()) {
-        r.readError = "the input is larger than 4 GiB";
+        r.error = "the input is larger than 4 GiB";
         return r;
     }
     ContentsInfo info{};
@@ -31,6 +31,7 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     }
     std::uint32_t code = 0;
     // The reference converter writes the file named by the first host value.
+    r.called = true;
     r.value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
                      reinterpret_cast<std::uintptr_t>(output.c_str()), 0, &code, options.mode);
     r.ok = r.value >= 0;
@@ -40,14 +41,31 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
 
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options) {
+    ConversionResult r;
     std::string error;
-    const auto image = ReadWholeFile(input, error);
-    if (!image) {
-        ConversionResult r;
-        r.readError = error;
+    const auto bytes = ReadWholeFile(input, error);
+    if (!bytes) {
+        r.error = error;
         return r;
     }
-    return ConvertImage(*image, output, options);
+    prepare::PrepareOptions prepareOptions = options.prepare.options;
+    prepareOptions.pcm8 = options.Pcm8();
+    prepare::PreparedInput prepared;
+    try {
+        prepared = prepare::PrepareInput(*bytes, prepareOptions);
+    } catch (const prepare::PrepareError &e) {
+        r.error = e.what();
+        return r;
+    }
+    if (options.prepare.dryRun) {
+        r.ok = true;
+        r.notes = std::move(prepared.notes);
+        r.notes.push_back("would convert: " + prepare::DescribePrepared(prepared));
+        return r;
+    }
+    ConversionResult call = ConvertImage(prepared.image, output, options);
+    call.notes = std::move(prepared.notes);
+    return call;
 }
 
 }  // namespace orucnv::tool

@@ -1,4 +1,5 @@
-// One call of OruCnv on a sound read from a file.
+// One conversion of a sound file: read, prepared where the library would not take it as it
+// stands, then one call of OruCnv.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "orucnv/orucnv.h"
+#include "prepare_options.h"
 
 namespace orucnv::tool {
 
@@ -15,21 +17,27 @@ struct ConvertOptions {
     std::uint8_t classByte = 0xF8;
     // Text of each of the thirteen slots, raw bytes.
     std::vector<std::string> texts = std::vector<std::string>(ORUCNV_TEXT_SLOT_COUNT);
+    prepare::PrepareFlags prepare;
+
+    bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };
 
 struct ConversionResult {
     bool ok = false;
-    std::int32_t value = 0;        // OruCnv's return value
-    std::uint32_t code = 0;        // the result code when !ok and the call was made
-    std::string readError;         // when the input could not be read
-    std::string Describe() const;  // one line: the failure and its meaning
+    bool called = false;             // OruCnv was called (not refused before)
+    std::int32_t value = 0;          // OruCnv's return value
+    std::uint32_t code = 0;          // the result code when the call failed
+    std::string error;               // a failure before the call: reading or preparing the input
+    std::vector<std::string> notes;  // what preparation did, one line each
+    std::string Describe() const;    // one line: the failure and its meaning
 };
 
-// Converts the sound in `input` ("-" for standard input) into the file `output`.
+// Converts the sound in `input` ("-" for standard input) into the file `output`. With
+// --dry-run it prepares only and puts the description of the result in the notes.
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options);
 
-// The same for a sound already in memory.
+// One call of OruCnv on an image already prepared.
 ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
                               const ConvertOptions &options);
 

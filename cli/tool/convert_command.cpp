@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "device/contents_block.h"
+#include "prepare_options.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
 #include "tool/file_io.h"
@@ -23,7 +24,7 @@ constexpr const char *kHelp =
     "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
     "\n"
-    "Converts WAVE or AIFF sounds into device files. With one INPUT, OUTPUT is the file to\n"
+    "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
     "each INPUT becomes <stem>.mid there, converted in parallel. '-' is standard input or output.\n"
     "\n"
@@ -114,6 +115,8 @@ std::string Parse(const Arguments &args, Request &r) {
             const auto n = ParseNumber(v, 4096);
             if (!n || *n == 0) return "--jobs " + v + ": not a number from 1 to 4096";
             r.jobs = static_cast<unsigned>(*n);
+        } else if (prepare::TakePrepareFlag(args, i, r.options.prepare, v)) {
+            if (!v.empty()) return v;
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
         } else {
@@ -150,10 +153,17 @@ std::string StemName(const std::string &input) {
     return (stem.empty() ? std::string("output") : stem) + ".mid";
 }
 
+void PrintNotes(const std::string &prefix, const ConversionResult &r) {
+    for (const std::string &note : r.notes)
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), note.c_str());
+}
+
 int ConvertToStandardOutput(const std::string &input, const ConvertOptions &options) {
     const ScratchFile scratch;
     const ConversionResult r = ConvertFile(input, scratch.Path(), options);
+    PrintNotes("", r);
     if (!r.ok) return Complain(kExitFailure, input + ": " + r.Describe());
+    if (options.prepare.dryRun) return kExitSuccess;
     std::string error;
     const auto bytes = ReadWholeFile(scratch.Path(), error);
     if (!bytes || !WriteWholeFile("-", *bytes, error)) return Complain(kExitFailure, error);
@@ -169,7 +179,9 @@ int ConvertOne(const Request &r) {
         output = (std::filesystem::path(output) / StemName(input)).string();
     }
     const ConversionResult result = ConvertFile(input, output, r.options);
+    PrintNotes("", result);
     if (!result.ok) return Complain(kExitFailure, input + ": " + result.Describe());
+    if (r.options.prepare.dryRun) return kExitSuccess;
     std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
     return kExitSuccess;
 }
@@ -182,6 +194,10 @@ class Progress {
     void Finished(const std::string &input, const ConversionResult &r) {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
+        if (!r.notes.empty()) Clear();
+        for (const std::string &note : r.notes) {
+            std::fprintf(stderr, "%s: %s\n", input.c_str(), note.c_str());
+        }
         if (!r.ok) {
             ++failed_;
             Clear();
@@ -225,8 +241,9 @@ int ConvertMany(const Request &r) {
         return Complain(kExitUsage,
                         "with several inputs -o names a folder; " + r.output + " is a file");
     }
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec)) {
+    const bool dryRun = r.options.prepare.dryRun;
+    if (!dryRun) std::filesystem::create_directories(folder, ec);
+    if (!dryRun && !std::filesystem::is_directory(folder, ec)) {
         return Complain(kExitFailure, "cannot create the output folder " + r.output);
     }
     std::vector<std::string> outputs;
@@ -266,6 +283,7 @@ int RunConvert(const Arguments &args) {
     const std::string error = Parse(args, r);
     if (r.help) {
         std::fputs(kHelp, stdout);
+        std::fputs(prepare::PrepareHelp().c_str(), stdout);
         return kExitSuccess;
     }
     if (!error.empty()) return Complain(kExitUsage, "convert: " + error + " (see --help)");

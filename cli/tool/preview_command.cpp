@@ -1,6 +1,8 @@
 // orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "audio/wave_file.h"
 #include "output/svg_plot.h"
@@ -18,7 +20,8 @@ constexpr const char *kHelp =
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
-    "INPUT. --plot draws the input, the rendition and their difference over time as SVG.\n"
+    "INPUT (before preparation, brought to the stream's rate and channels). --plot draws the\n"
+    "input, the rendition and their difference over time as SVG.\n"
     "Exit status: 0 done, 1 a failure, 2 a usage error.\n";
 
 struct Request {
@@ -26,6 +29,7 @@ struct Request {
     std::string output;
     std::string plot;
     bool pcm8 = false;
+    prepare::PrepareFlags prepare;
 };
 
 std::string Parse(const Arguments &args, Request &r, bool &help) {
@@ -40,6 +44,8 @@ std::string Parse(const Arguments &args, Request &r, bool &help) {
             (a == "--plot" ? r.plot : r.output) = args[++i];
         } else if (a == "--pcm8") {
             r.pcm8 = true;
+        } else if (std::string error; prepare::TakePrepareFlag(args, i, r.prepare, error)) {
+            if (!error.empty()) return error;
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
         } else if (!r.input.empty()) {
@@ -52,6 +58,30 @@ std::string Parse(const Arguments &args, Request &r, bool &help) {
     return {};
 }
 
+// The input before preparation, at the rate and channel count of the prepared image.
+std::optional<audio_out::InputAudio> PreparationReference(const Bytes &image,
+                                                          const prepare::PreparedInput &prepared,
+                                                          std::string &error) {
+    try {
+        const prepare::AudioFrames conformed =
+            prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels);
+        audio_out::InputAudio input;
+        input.bits = 16;
+        input.audio.channels = conformed.channels;
+        input.audio.rate = conformed.rate;
+        input.audio.samples.reserve(conformed.samples.size());
+        for (float s : conformed.samples) {
+            const long v = std::lround(static_cast<double>(s) * 32768.0);
+            input.audio.samples.push_back(
+                static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
+        }
+        return input;
+    } catch (const prepare::PrepareError &e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int RunPreview(const Arguments &args) {
@@ -60,18 +90,36 @@ int RunPreview(const Arguments &args) {
     const std::string usage = Parse(args, r, help);
     if (help) {
         std::fputs(kHelp, stdout);
+        std::fputs(prepare::PrepareHelp().c_str(), stdout);
         return kExitSuccess;
     }
     if (!usage.empty()) return Complain(kExitUsage, "preview: " + usage + " (see --help)");
     std::string error;
     const auto image = ReadWholeFile(r.input, error);
     if (!image) return Complain(kExitFailure, error);
-    const auto input = audio_out::ReadInputAudio(*image, error);
+    prepare::PrepareOptions how = r.prepare.options;
+    how.pcm8 = r.pcm8;
+    prepare::PreparedInput prepared;
+    try {
+        prepared = prepare::PrepareInput(*image, how);
+    } catch (const prepare::PrepareError &e) {
+        return Complain(kExitFailure, r.input + ": " + e.what());
+    }
+    for (const std::string &note : prepared.notes) {
+        std::fprintf(stderr, "orucnv: %s: %s\n", r.input.c_str(), note.c_str());
+    }
+    const auto input = prepared.passedThrough ? audio_out::ReadInputAudio(*image, error)
+                                              : PreparationReference(*image, prepared, error);
     if (!input) return Complain(kExitFailure, r.input + ": " + error);
     ConvertOptions options;
     options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
+    if (r.prepare.dryRun) {
+        std::printf("%s: would preview %s\n", r.input.c_str(),
+                    prepare::DescribePrepared(prepared).c_str());
+        return kExitSuccess;
+    }
     const ScratchFile scratch;
-    const ConversionResult result = ConvertImage(*image, scratch.Path(), options);
+    const ConversionResult result = ConvertImage(prepared.image, scratch.Path(), options);
     if (!result.ok) return Complain(kExitFailure, r.input + ": " + result.Describe());
     const auto deviceFile = ReadWholeFile(scratch.Path(), error);
     if (!deviceFile) return Complain(kExitFailure, error);
