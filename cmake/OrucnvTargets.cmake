@@ -3,6 +3,12 @@
 if(ORUCNV_SANITIZE)
   add_compile_options(-fsanitize=${ORUCNV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ORUCNV_SANITIZE})
+  if(NOT WIN32)
+    # The sanitizers intercept dlopen, so the loader sees their runtime as the caller and
+    # ignores the caller's DT_RUNPATH ($ORIGIN): a converter beside the program would not be
+    # found. The executable's DT_RPATH is searched for every caller, so use that form here.
+    add_link_options(-Wl,--disable-new-dtags)
+  endif()
 endif()
 
 # Warnings are errors in our own code (not in third-party sources built alongside).
