@@ -298,7 +298,7 @@ std::vector<float> Sweep(int rate, double seconds, double f0, double f1, double 
 // against the input brought to that rate as a preview does (ConformAudio). TPDF-dithered 16-bit
 // samples carry noise of a quarter step squared (rounding 1/12, dither 1/6), which for a sweep
 // at -6 dBFS is 87.3 dB; soxr's high quality adds nothing measurable, and 87.2 dB is what both
-// comparisons give. The floor of 80 dB catches a doubled or mis-scaled dither, a resampler whose
+// comparisons give. The floor of 80 dB catches dither three times too strong, a resampler whose
 // passband ends below the sweep's top, and a single sample of misalignment, each of which costs
 // far more than 7 dB.
 TEST(PrepareFormats, ResampledSweepKeepsItsSignalToNoise) {
