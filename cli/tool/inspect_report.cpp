@@ -47,6 +47,11 @@ std::string Quoted(smf::ByteSpan bytes) {
     return out + "\"";
 }
 
+// "1 block", "2 blocks".
+std::string Count(std::size_t n, const char *singular, const char *plural) {
+    return std::to_string(n) + " " + (n == 1 ? singular : plural);
+}
+
 smf::ByteSpan AsSpan(const std::string &s) {
     return {reinterpret_cast<const std::uint8_t *>(s.data()), s.size()};
 }
@@ -140,13 +145,15 @@ std::string StreamFlagsText(std::uint8_t flags) {
 }
 
 std::string DescribeDevice(const DeviceMessage &m) {
-    std::string s = Printf("device %s (%02X %02X)", KindName(m.kind), m.group, m.subId);
+    std::string s = m.kind == MessageKind::Other
+                        ? Printf("device message (%02X %02X)", m.group, m.subId)
+                        : Printf("device %s (%02X %02X)", KindName(m.kind), m.group, m.subId);
     switch (m.kind) {
         case MessageKind::ContentsInfo:
             s += ": " + Hex(m.contentsBytes);
             break;
         case MessageKind::DataChunk:
-            s += Printf(": %zu entries", m.block.entries.size());
+            s += ": " + Count(m.block.entries.size(), "entry", "entries");
             break;
         case MessageKind::StreamData:
             s += Printf(": stream %u, flags 0x%02X (%s), rate %u Hz, %zu stream bytes",
@@ -206,11 +213,11 @@ std::string HeaderText(const Inspection &in) {
         s += Printf("header: length field %u (standard form)\n", f.headerLength);
     }
     if (f.division & 0x8000) {
-        s += Printf("  format %u, %u tracks declared, SMPTE division 0x%04X\n", f.format,
-                    f.trackCount, f.division);
+        s += Printf("  format %u, %s declared, SMPTE division 0x%04X\n", f.format,
+                    Count(f.trackCount, "track", "tracks").c_str(), f.division);
     } else {
-        s += Printf("  format %u, %u tracks declared, division %u ticks per quarter note\n",
-                    f.format, f.trackCount, f.division);
+        s += Printf("  format %u, %s declared, division %u ticks per quarter note\n", f.format,
+                    Count(f.trackCount, "track", "tracks").c_str(), f.division);
     }
     return s;
 }
@@ -255,9 +262,9 @@ std::string ContentsText(const Inspection &in) {
 std::string StreamsText(const Inspection &in) {
     std::string s;
     for (const device::Stream &st : in.device.streams) {
-        s += Printf("stream %u: %s, %s, %u Hz, %zu blocks, %zu bytes, %llu frames, %.3f s%s\n",
-                    st.number, device::EncodingName(st.Encoding()),
-                    st.Channels() == 2 ? "stereo" : "mono", st.rate, st.blocks, st.bytes.size(),
+        s += Printf("stream %u: %s, %s, %u Hz, %s, %zu bytes, %llu frames, %.3f s%s\n", st.number,
+                    device::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
+                    st.rate, Count(st.blocks, "block", "blocks").c_str(), st.bytes.size(),
                     static_cast<unsigned long long>(st.TimingFrames()), st.DurationSeconds(),
                     st.ended ? ", closed by a stream-end message" : "");
     }

@@ -114,13 +114,13 @@ TEST(ToolTest, InspectShowsTheDeviceMessages) {
     EXPECT_EQ(run.exit, 0) << run.err;
     for (const char *expected : {
              "header: length field 14 over 6 header bytes (device form",
-             "format 0, 1 tracks declared, division 480",
+             "format 0, 1 track declared, division 480",
              "contents information: 00 34 00 F8 00 (code type 0x00, class 0xF8)",
              "\"ST\" \"Sweep\" (5 bytes)",
              "\"CR\" \"(c) us\" (6 bytes)",
              "stream data (7F 05): stream 1, flags 0x00 (4-bit ADPCM, mono), rate 8000 Hz, 2 "
              "stream bytes",
-             "stream 1: 4-bit ADPCM, mono, 8000 Hz, 1 blocks, 2 bytes, 4 frames, 0.001 s, "
+             "stream 1: 4-bit ADPCM, mono, 8000 Hz, 1 block, 2 bytes, 4 frames, 0.001 s, "
              "closed by a stream-end message",
              "note off at tick 0 (0.000 s), the stream's duration",
              "no damage found",
