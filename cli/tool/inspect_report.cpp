@@ -11,7 +11,6 @@ namespace {
 using device::DeviceMessage;
 using device::MessageKind;
 
-std::string Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char *format, ...) {
     char buffer[512];
     va_list args;

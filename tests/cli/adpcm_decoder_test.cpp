@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -53,7 +54,7 @@ std::vector<std::int16_t> TestSignal(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         // A sweep with a burst of noise and full-scale steps in the middle.
         const double t = static_cast<double>(i) / 8000;
-        double v = 20000 * std::sin(2 * M_PI * (100 + 1500 * t) * t);
+        double v = 20000 * std::sin(2 * std::numbers::pi * (100 + 1500 * t) * t);
         if (i > n / 3 && i < n / 2) v += noise(random);
         if (i > n / 2 && i < n / 2 + 200) v = (i / 10) % 2 ? 32767 : -32768;
         s[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
