@@ -192,6 +192,28 @@ TEST(EndToEndBatchTest, OneBadInputAmongGoodOnesFailsAloneAndIsCounted) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 5);
 }
 
+TEST(EndToEndBatchTest, ShowsAProgressBarOnATerminal) {
+    if (!Have("sox") || !Have("script")) GTEST_SKIP() << "needs sox and script";
+    const testing::ScratchFolder folder("progress");
+    std::string command = testing::ShellQuote(ORUCNV_TOOL_PATH) + " convert";
+    for (int i = 0; i < 3; ++i) {
+        const std::string in = folder / ("t" + std::to_string(i) + ".wav");
+        ASSERT_EQ(
+            Shell("sox -n -r 8000 -b 16 -c 1 " + testing::ShellQuote(in) + " synth 0.2 sine 500"),
+            0);
+        command += " " + testing::ShellQuote(in);
+    }
+    command += " -o " + testing::ShellQuote(folder / "out") + " 2>&1";
+    // script(1) gives the command a terminal; its output is what the terminal showed.
+    const std::string log = folder / "terminal.log";
+    ASSERT_EQ(Shell("script -qec " + testing::ShellQuote(command) + " " + testing::ShellQuote(log)),
+              0);
+    const std::string shown = testing::Slurp(log);
+    EXPECT_NE(shown.find("\r[##########"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("] 3/3"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("3 of 3 converted"), std::string::npos) << shown;
+}
+
 TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
     if (!Have("sox")) GTEST_SKIP() << "needs sox";
     const testing::ScratchFolder folder("atomic");
