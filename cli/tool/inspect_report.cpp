@@ -163,7 +163,7 @@ std::string DescribeDevice(const DeviceMessage &m) {
             s += Printf(": stream %u", m.streamNumber);
             break;
         case MessageKind::Other:
-            s += Printf(", %zu data bytes", m.dataLength);
+            s += ", " + Count(m.dataLength, "data byte", "data bytes");
             break;
     }
     return s;

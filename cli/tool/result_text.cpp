@@ -29,9 +29,9 @@ std::string ResultMeaning(std::uint32_t code) {
         case ORUCNV_RESULT_OUT_OF_MEMORY:
             return "memory ran out during the conversion";
         case ORUCNV_RESULT_RATE_OUT_OF_RANGE:
-            return "sample rate outside the range for the encoding and channel count (ADPCM "
+            return "sample rate outside the range for the encoding and channel count: ADPCM "
                    "4000-24000 Hz mono, 4000-12000 Hz stereo; 8-bit PCM 4000-12000 Hz mono, "
-                   "4000-6000 Hz stereo)";
+                   "4000-6000 Hz stereo";
         case ORUCNV_RESULT_CONVERTER_FAILED:
             return "the converter failed";
         case ORUCNV_RESULT_CONVERTER_BIT(0):
