@@ -127,7 +127,7 @@ class Reader {
             const std::size_t remaining = image_.size() - pos;
             if (remaining < kChunkHeaderBytes) {
                 Note(pos, Severity::Error,
-                     Format("%llu trailing bytes, too few for a chunk header", remaining));
+                     Format("trailing bytes too few for a chunk header: %llu", remaining));
                 return;
             }
             if (!IsPrintableId(image_, pos)) {
