@@ -76,6 +76,36 @@ TEST(AdpcmDecoderTest, ReproducesTheEncodersPredictorSampleForSample) {
     }
 }
 
+TEST(AdpcmDecoderTest, DecodesTheEncodersStereoBlocksChannelByChannel) {
+    const std::vector<std::int16_t> left = TestSignal(3001);
+    std::vector<std::int16_t> interleaved;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        interleaved.push_back(left[i]);
+        interleaved.push_back(static_cast<std::int16_t>(-left[left.size() - 1 - i] / 3));
+    }
+    AdpcmEncoder l;
+    AdpcmEncoder r;
+    l.Reset();
+    r.Reset();
+    std::vector<std::uint8_t> block(left.size() + 1);
+    l.EncodeStereo(r, interleaved.data(), block.data(), static_cast<std::int32_t>(left.size()));
+    block.resize(left.size());
+    const audio_out::PcmAudio decoded =
+        audio_out::DecodeStream(block, audio_out::StreamFormat::Adpcm4, 2, 12000);
+    ASSERT_EQ(decoded.samples.size(), interleaved.size());
+    // Each channel alone, through its own encoder, gives the same predictors.
+    for (unsigned channel = 0; channel < 2; ++channel) {
+        AdpcmEncoder alone;
+        alone.Reset();
+        for (std::size_t f = 0; f < left.size(); ++f) {
+            std::uint8_t code = 0;
+            alone.Encode(&interleaved[2 * f + channel], &code, 1);
+            ASSERT_EQ(decoded.samples[2 * f + channel], alone.Predictor())
+                << "channel " << channel << " frame " << f;
+        }
+    }
+}
+
 TEST(AdpcmDecoderTest, LaysOutMonoStereoAndPcmStreams) {
     const std::vector<std::int16_t> signal = TestSignal(1001);
     // Mono ADPCM: the encoder's packed block decodes to its predictor sequence.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 
 #include "audio/wave_file.h"
@@ -212,6 +213,20 @@ TEST(EndToEndBatchTest, ShowsAProgressBarOnATerminal) {
     EXPECT_NE(shown.find("\r[##########"), std::string::npos) << shown;
     EXPECT_NE(shown.find("] 3/3"), std::string::npos) << shown;
     EXPECT_NE(shown.find("3 of 3 converted"), std::string::npos) << shown;
+}
+
+TEST(EndToEndPipeTest, ConvertsFromStandardInputToStandardOutput) {
+    const testing::ScratchFolder folder("pipe");
+    const std::string example =
+        std::string(std::getenv("ORUCNV_SOURCE_DIR") ? std::getenv("ORUCNV_SOURCE_DIR") : ".") +
+        "/examples/chime.wav";
+    ASSERT_TRUE(std::filesystem::exists(example)) << example;
+    const std::string file = folder / "file.mid";
+    ASSERT_EQ(RunTool({"convert", example, "-o", file}).exit, 0);
+    const testing::ToolRun piped = RunTool({"convert", "-", "-o", "-"}, example);
+    ASSERT_EQ(piped.exit, 0) << piped.err;
+    EXPECT_EQ(piped.out, testing::Slurp(file));
+    EXPECT_NE(piped.out.size(), 0u);
 }
 
 TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
