@@ -66,6 +66,7 @@ bool MemoryFile::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
     Close();
     // The whole image counts as data already in the buffer, from its first byte to its last;
     // adwInfo[0] = 0 means the memory file cannot grow, and open flags 0 mean read only.
+    if (image == nullptr) size = 0;  // never a buffer of winmm's own in place of the image
     MMIOINFO info{};
     char *bytes = reinterpret_cast<char *>(const_cast<std::uint8_t *>(image));
     info.fccIOProc = FOURCC_MEM;
@@ -77,7 +78,7 @@ bool MemoryFile::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
     if (handle == nullptr) return false;
     handle_ = handle;
     image_ = image;
-    size_ = image == nullptr ? 0 : size;
+    size_ = size;
     open_ = true;
     openFiles.fetch_add(1, std::memory_order_relaxed);
     return true;
