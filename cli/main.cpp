@@ -30,10 +30,18 @@ int Run(int argc, char **argv) {
         std::fputs(kHelp, stdout);
         return orucnv::tool::kExitSuccess;
     }
-    if (command == "convert") return orucnv::tool::RunConvert(args);
-    if (command == "inspect") return orucnv::tool::RunInspect(args);
-    if (command == "decode") return orucnv::tool::RunDecode(args);
-    if (command == "preview") return orucnv::tool::RunPreview(args);
+    if (command == "convert") {
+        return orucnv::tool::RunConvert(args);
+    }
+    if (command == "inspect") {
+        return orucnv::tool::RunInspect(args);
+    }
+    if (command == "decode") {
+        return orucnv::tool::RunDecode(args);
+    }
+    if (command == "preview") {
+        return orucnv::tool::RunPreview(args);
+    }
     return orucnv::tool::Complain(orucnv::tool::kExitUsage,
                                   "unknown command " + command + " (see --help)");
 }

@@ -17,7 +17,9 @@ class Descriptor {
   public:
     explicit Descriptor(int fd) noexcept : fd_(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -37,7 +39,9 @@ class TemporaryName {
   public:
     explicit TemporaryName(std::string name) : name_(std::move(name)) {}
     ~TemporaryName() {
-        if (!committed_) ::unlink(name_.c_str());
+        if (!committed_) {
+            ::unlink(name_.c_str());
+        }
     }
     TemporaryName(const TemporaryName &) = delete;
     TemporaryName &operator=(const TemporaryName &) = delete;
@@ -59,8 +63,12 @@ std::string TemporaryFor(const char *path) {
 bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -73,14 +81,20 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
         std::string name = TemporaryFor(path);
         // 0666 before the umask, as any newly created file of the user.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return WriteOutcome::CannotCreate;
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            return WriteOutcome::CannotCreate;
+        }
         Descriptor file(fd);
         TemporaryName temporary(std::move(name));
         if (!WriteAll(file.Get(), data, size) || ::fsync(file.Get()) != 0 || !file.Close()) {
             return WriteOutcome::WriteFailed;
         }
-        if (::rename(temporary.Get(), path) != 0) return WriteOutcome::WriteFailed;
+        if (::rename(temporary.Get(), path) != 0) {
+            return WriteOutcome::WriteFailed;
+        }
         temporary.Commit();
         return WriteOutcome::Written;
     }
@@ -91,7 +105,9 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {
-    if (path == nullptr || *path == '\0') return WriteOutcome::CannotCreate;
+    if (path == nullptr || *path == '\0') {
+        return WriteOutcome::CannotCreate;
+    }
     try {
         return Write(path, data, size);
     } catch (const std::bad_alloc &) {

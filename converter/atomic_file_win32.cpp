@@ -13,7 +13,9 @@ class Handle {
   public:
     explicit Handle(HANDLE h) noexcept : h_(h) {}
     ~Handle() {
-        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+        if (h_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h_);
+        }
     }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
@@ -33,7 +35,9 @@ class TemporaryName {
   public:
     explicit TemporaryName(std::string name) : name_(std::move(name)) {}
     ~TemporaryName() {
-        if (!committed_) ::DeleteFileA(name_.c_str());
+        if (!committed_) {
+            ::DeleteFileA(name_.c_str());
+        }
     }
     TemporaryName(const TemporaryName &) = delete;
     TemporaryName &operator=(const TemporaryName &) = delete;
@@ -56,7 +60,9 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0) return false;
+        if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
         data += written;
         size -= written;
     }
@@ -69,8 +75,12 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
         std::string name = TemporaryFor(path);
         const HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
-        if (h == INVALID_HANDLE_VALUE) return WriteOutcome::CannotCreate;
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+            continue;
+        }
+        if (h == INVALID_HANDLE_VALUE) {
+            return WriteOutcome::CannotCreate;
+        }
         Handle file(h);
         TemporaryName temporary(std::move(name));
         if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
@@ -90,7 +100,9 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {
-    if (path == nullptr || *path == '\0') return WriteOutcome::CannotCreate;
+    if (path == nullptr || *path == '\0') {
+        return WriteOutcome::CannotCreate;
+    }
     try {
         return Write(path, data, size);
     } catch (const std::bad_alloc &) {

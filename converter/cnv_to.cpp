@@ -40,10 +40,16 @@ std::int32_t Convert(const ConvertRequest *request, std::int32_t size) {
         return Failure(CNV_FAILURE_BAD_ARGUMENTS);
     }
     const std::span<const std::uint8_t> image(request->midiImage, request->midiImageSize);
-    if (!IsWellFormedImage(image)) return Failure(CNV_FAILURE_MALFORMED_IMAGE);
+    if (!IsWellFormedImage(image)) {
+        return Failure(CNV_FAILURE_MALFORMED_IMAGE);
+    }
     const auto written = static_cast<std::int32_t>(image.size());
-    if (request->hostValue1 == 0) return written;
-    const char *path = reinterpret_cast<const char *>(request->hostValue1);
+    if (request->hostValue1 == 0) {
+        return written;
+    }
+    // The host passes the output name by address.
+    const char *path =
+        reinterpret_cast<const char *>(request->hostValue1);  // NOLINT(performance-no-int-to-ptr)
     const WriteOutcome outcome = WriteFileAtomically(path, image.data(), image.size());
     return outcome == WriteOutcome::Written ? written : FailureOf(outcome);
 }

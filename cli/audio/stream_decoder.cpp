@@ -48,7 +48,9 @@ PcmAudio DecodeStream(std::span<const std::uint8_t> stream, StreamFormat format,
     const std::size_t usable = stream.size() - stream.size() % audio.channels;
     audio.samples.reserve(usable);
     const bool isSigned = format == StreamFormat::Pcm8Signed;
-    for (std::size_t i = 0; i < usable; ++i) audio.samples.push_back(Widen(stream[i], isSigned));
+    for (std::size_t i = 0; i < usable; ++i) {
+        audio.samples.push_back(Widen(stream[i], isSigned));
+    }
     return audio;
 }
 

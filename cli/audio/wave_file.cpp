@@ -50,8 +50,12 @@ std::optional<Chunk> FindChunk(ByteSpan b, std::size_t pos, const char *id, bool
         const std::uint32_t length = bigEndian ? ReadBE32(b, pos + 4) : ReadLE32(b, pos + 4);
         const std::size_t data = pos + 8;
         const std::size_t available = b.size() - data;
-        if (IdAt(b, pos, id)) return Chunk{data, length < available ? length : available};
-        if (length >= available) return std::nullopt;
+        if (IdAt(b, pos, id)) {
+            return Chunk{data, length < available ? length : available};
+        }
+        if (length >= available) {
+            return std::nullopt;
+        }
         pos = data + length + (length & 1);
     }
     return std::nullopt;
@@ -68,7 +72,7 @@ std::optional<InputAudio> Samples(ByteSpan data, unsigned channels, unsigned bit
     in.bits = bits;
     in.audio.channels = channels;
     in.audio.rate = rate;
-    const std::size_t bytesPerFrame = channels * (bits / 8);
+    const std::size_t bytesPerFrame = static_cast<std::size_t>(channels) * (bits / 8);
     const std::size_t frames = data.size() / bytesPerFrame;
     in.audio.samples.reserve(frames * channels);
     for (std::size_t i = 0; i < frames * channels; ++i) {
@@ -85,16 +89,26 @@ std::optional<InputAudio> Samples(ByteSpan data, unsigned channels, unsigned bit
 
 std::optional<InputAudio> ReadWave(ByteSpan b, std::string &error) {
     const auto fmt = FindChunk(b, 12, "fmt ", false);
-    if (!fmt || fmt->size < 16) return Fail(error, "WAVE image without a complete format chunk");
+    if (!fmt || fmt->size < 16) {
+        return Fail(error, "WAVE image without a complete format chunk");
+    }
     const std::uint16_t tag = ReadLE16(b, fmt->data);
     const unsigned channels = ReadLE16(b, fmt->data + 2);
     const std::uint32_t rate = ReadLE32(b, fmt->data + 4);
     const unsigned bits = ReadLE16(b, fmt->data + 14);
-    if (tag != 1) return Fail(error, "WAVE image is not integer PCM");
-    if (channels != 1 && channels != 2) return Fail(error, "WAVE image is neither mono nor stereo");
-    if (bits != 8 && bits != 16) return Fail(error, "WAVE samples are neither 8 nor 16 bits");
+    if (tag != 1) {
+        return Fail(error, "WAVE image is not integer PCM");
+    }
+    if (channels != 1 && channels != 2) {
+        return Fail(error, "WAVE image is neither mono nor stereo");
+    }
+    if (bits != 8 && bits != 16) {
+        return Fail(error, "WAVE samples are neither 8 nor 16 bits");
+    }
     const auto data = FindChunk(b, 12, "data", false);
-    if (!data) return Fail(error, "WAVE image without a data chunk");
+    if (!data) {
+        return Fail(error, "WAVE image without a data chunk");
+    }
     return Samples(b.subspan(data->data, data->size), channels, bits, rate, false, true);
 }
 
@@ -102,24 +116,37 @@ std::optional<InputAudio> ReadWave(ByteSpan b, std::string &error) {
 double Extended(ByteSpan b, std::size_t at) {
     const int exponent = ((b[at] & 0x7F) << 8 | b[at + 1]) - 16383 - 63;
     std::uint64_t mantissa = 0;
-    for (int i = 0; i < 8; ++i) mantissa = (mantissa << 8) | b[at + 2 + i];
+    for (int i = 0; i < 8; ++i) {
+        mantissa = (mantissa << 8) | b[at + 2 + i];
+    }
     return std::ldexp(static_cast<double>(mantissa), exponent);
 }
 
 std::optional<InputAudio> ReadAiff(ByteSpan b, std::string &error) {
     const auto comm = FindChunk(b, 12, "COMM", true);
-    if (!comm || comm->size < 18) return Fail(error, "AIFF image without a complete COMM chunk");
+    if (!comm || comm->size < 18) {
+        return Fail(error, "AIFF image without a complete COMM chunk");
+    }
     const unsigned channels = ReadBE16(b, comm->data);
     const unsigned bits = ReadBE16(b, comm->data + 6);
     const double rate = Extended(b, comm->data + 8);
-    if (channels != 1 && channels != 2) return Fail(error, "AIFF image is neither mono nor stereo");
-    if (bits != 8 && bits != 16) return Fail(error, "AIFF samples are neither 8 nor 16 bits");
+    if (channels != 1 && channels != 2) {
+        return Fail(error, "AIFF image is neither mono nor stereo");
+    }
+    if (bits != 8 && bits != 16) {
+        return Fail(error, "AIFF samples are neither 8 nor 16 bits");
+    }
     const auto ssnd = FindChunk(b, 12, "SSND", true);
-    if (!ssnd || ssnd->size < 8) return Fail(error, "AIFF image without a sound data chunk");
+    if (!ssnd || ssnd->size < 8) {
+        return Fail(error, "AIFF image without a sound data chunk");
+    }
     const std::uint32_t offset = ReadBE32(b, ssnd->data);
-    if (offset > ssnd->size - 8) return Fail(error, "AIFF sound data offset lies past its chunk");
+    if (offset > ssnd->size - 8) {
+        return Fail(error, "AIFF sound data offset lies past its chunk");
+    }
     const auto data = b.subspan(ssnd->data + 8 + offset, ssnd->size - 8 - offset);
-    const auto hz = rate > 0 && rate < 4294967295.0 ? static_cast<std::uint32_t>(rate + 0.5) : 0u;
+    const auto hz =
+        rate > 0 && rate < 4294967295.0 ? static_cast<std::uint32_t>(std::llround(rate)) : 0u;
     return Samples(data, channels, bits, hz, true, false);
 }
 
@@ -142,7 +169,9 @@ std::vector<std::uint8_t> MakeWave16(const PcmAudio &audio) {
     LE16(b, 16);
     Id(b, "data");
     LE32(b, dataBytes);
-    for (const std::int16_t s : audio.samples) LE16(b, static_cast<std::uint16_t>(s));
+    for (const std::int16_t s : audio.samples) {
+        LE16(b, static_cast<std::uint16_t>(s));
+    }
     return b;
 }
 

@@ -4,7 +4,9 @@ namespace orucnv::device {
 
 int TagSlot(const std::string &tag) {
     for (std::size_t i = 0; i < kContentsTags.size(); ++i) {
-        if (tag == kContentsTags[i]) return static_cast<int>(i);
+        if (tag == kContentsTags[i]) {
+            return static_cast<int>(i);
+        }
     }
     return -1;
 }

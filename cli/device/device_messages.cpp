@@ -12,16 +12,28 @@ constexpr std::uint8_t kGroupContents = 0x7D;
 constexpr std::uint8_t kGroupStream = 0x7F;
 
 MessageKind KindOf(std::uint8_t group, std::uint8_t subId) {
-    if (group == kGroupContents && subId == 0x01) return MessageKind::ContentsInfo;
-    if (group == kGroupContents && subId == 0x03) return MessageKind::DataChunk;
-    if (group == kGroupStream && subId == 0x05) return MessageKind::StreamData;
-    if (group == kGroupStream && subId == 0x07) return MessageKind::StreamEnd;
+    if (group == kGroupContents && subId == 0x01) {
+        return MessageKind::ContentsInfo;
+    }
+    if (group == kGroupContents && subId == 0x03) {
+        return MessageKind::DataChunk;
+    }
+    if (group == kGroupStream && subId == 0x05) {
+        return MessageKind::StreamData;
+    }
+    if (group == kGroupStream && subId == 0x07) {
+        return MessageKind::StreamEnd;
+    }
     return MessageKind::Other;
 }
 
 void NoteUnpacking(const Unpacked &u, DeviceMessage &m) {
-    if (u.malformed) m.problems.push_back("7-bit packed data is malformed");
-    if (u.danglingHighBits) m.problems.push_back("7-bit packed data ends with a lone byte");
+    if (u.malformed) {
+        m.problems.push_back("7-bit packed data is malformed");
+    }
+    if (u.danglingHighBits) {
+        m.problems.push_back("7-bit packed data ends with a lone byte");
+    }
 }
 
 void DecodeStreamData(std::span<const std::uint8_t> data, DeviceMessage &m,
@@ -45,7 +57,9 @@ void DecodeStreamData(std::span<const std::uint8_t> data, DeviceMessage &m,
 
 Stream &StreamNumbered(DeviceReport &report, std::uint8_t number) {
     for (Stream &s : report.streams) {
-        if (s.number == number) return s;
+        if (s.number == number) {
+            return s;
+        }
     }
     report.streams.push_back(Stream{});
     report.streams.back().number = number;
@@ -60,9 +74,15 @@ void AddBlock(DeviceReport &report, const DeviceMessage &m, std::vector<std::uin
         s.flags = flags;
         s.rate = m.rate;
     } else {
-        if (s.ended) s.problems.push_back("block after the stream-end message");
-        if (flags != s.flags) s.problems.push_back("block flags change within the stream");
-        if (m.rate != s.rate) s.problems.push_back("sample rate changes within the stream");
+        if (s.ended) {
+            s.problems.push_back("block after the stream-end message");
+        }
+        if (flags != s.flags) {
+            s.problems.push_back("block flags change within the stream");
+        }
+        if (m.rate != s.rate) {
+            s.problems.push_back("sample rate changes within the stream");
+        }
     }
     s.bytes.insert(s.bytes.end(), bytes.begin(), bytes.end());
     ++s.blocks;
@@ -73,7 +93,9 @@ void CheckMoreBlocksBits(DeviceReport &report) {
     for (Stream &s : report.streams) {
         std::size_t seen = 0;
         for (const DeviceMessage &m : report.messages) {
-            if (m.kind != MessageKind::StreamData || m.streamNumber != s.number) continue;
+            if (m.kind != MessageKind::StreamData || m.streamNumber != s.number) {
+                continue;
+            }
             ++seen;
             const bool more = (m.flags & kMoreBlocksFlag) != 0;
             if (seen < s.blocks && !more) {
@@ -87,8 +109,12 @@ void CheckMoreBlocksBits(DeviceReport &report) {
         if (s.Encoding() == StreamEncoding::Unknown1) {
             s.problems.push_back("stream flags name no known encoding");
         }
-        if (s.rate == 0) s.problems.push_back("sample rate is 0");
-        if (!s.ended) s.problems.push_back("no stream-end message");
+        if (s.rate == 0) {
+            s.problems.push_back("sample rate is 0");
+        }
+        if (!s.ended) {
+            s.problems.push_back("no stream-end message");
+        }
     }
 }
 
@@ -101,7 +127,9 @@ DeviceMessage DecodeMessage(const smf::Event &event, std::span<const std::uint8_
     m.kind = KindOf(m.group, m.subId);
     // Between the sub-id and the closing F7.
     const bool closed = data.back() == 0xF7;
-    if (!closed) m.problems.push_back("message not closed by F7");
+    if (!closed) {
+        m.problems.push_back("message not closed by F7");
+    }
     const std::span<const std::uint8_t> body =
         data.subspan(5, data.size() - 5 - (closed && data.size() > 5 ? 1 : 0));
     m.dataLength = body.size();
@@ -126,7 +154,9 @@ DeviceMessage DecodeMessage(const smf::Event &event, std::span<const std::uint8_
         case MessageKind::StreamData: {
             std::vector<std::uint8_t> bytes;
             DecodeStreamData(body, m, bytes);
-            if (body.size() >= 2) AddBlock(report, m, bytes);
+            if (body.size() >= 2) {
+                AddBlock(report, m, bytes);
+            }
             break;
         }
         case MessageKind::StreamEnd:
@@ -149,14 +179,20 @@ bool IsDeviceMessage(std::span<const std::uint8_t> data) {
 }
 
 bool IsNoteOff(std::span<const std::uint8_t> image, const smf::Event &e) {
-    if (e.kind != smf::EventKind::Channel) return false;
+    if (e.kind != smf::EventKind::Channel) {
+        return false;
+    }
     const std::uint8_t type = e.status & 0xF0;
-    if (type == 0x80) return true;
+    if (type == 0x80) {
+        return true;
+    }
     return type == 0x90 && e.dataLength == 2 && smf::EventData(image, e)[1] == 0;
 }
 
 void FindTempoAndNoteOff(smf::ByteSpan image, const smf::File &file, DeviceReport &report) {
-    if (file.tracks.empty()) return;
+    if (file.tracks.empty()) {
+        return;
+    }
     bool tempoSeen = false;
     for (const smf::Event &e : file.tracks[0].events) {
         if (!tempoSeen && e.kind == smf::EventKind::Meta && e.metaType == 0x51 &&
@@ -201,7 +237,9 @@ double Stream::DurationSeconds() const {
 }
 
 double TicksToSeconds(std::uint64_t ticks, std::uint16_t division, std::uint32_t tempo) {
-    if (division == 0 || (division & 0x8000) || tempo == 0) return 0.0;
+    if (division == 0 || (division & 0x8000) || tempo == 0) {
+        return 0.0;
+    }
     return static_cast<double>(ticks) / division * tempo / 1e6;
 }
 
@@ -211,9 +249,13 @@ DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file) {
         const smf::Track &track = file.tracks[t];
         for (std::size_t i = 0; i < track.events.size(); ++i) {
             const smf::Event &e = track.events[i];
-            if (e.kind != smf::EventKind::SysEx) continue;
+            if (e.kind != smf::EventKind::SysEx) {
+                continue;
+            }
             const auto data = smf::EventData(image, e);
-            if (!IsDeviceMessage(data)) continue;
+            if (!IsDeviceMessage(data)) {
+                continue;
+            }
             DeviceMessage m = DecodeMessage(e, data, report);
             m.track = t;
             m.eventIndex = i;
@@ -226,10 +268,13 @@ DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file) {
         report.tempo != 0 && (file.division & 0x8000) == 0) {
         const double ticksPerSecond = file.division * 1e6 / report.tempo;
         report.expectedTicksKnown = true;
+        // Frames over rate times ticks per second, plus one half, truncated: the note-off time
+        // is reckoned exactly so.
+        const double ticks = static_cast<double>(report.streams[0].TimingFrames()) /
+                                 report.streams[0].rate * ticksPerSecond +
+                             0.5;
         report.expectedNoteOffTicks =
-            static_cast<std::uint64_t>(static_cast<double>(report.streams[0].TimingFrames()) /
-                                           report.streams[0].rate * ticksPerSecond +
-                                       0.5);
+            static_cast<std::uint64_t>(ticks);  // NOLINT(bugprone-incorrect-roundings)
     }
     return report;
 }

@@ -61,13 +61,19 @@ bool IsValidUtf8(std::span<const std::uint8_t> b) {
         } else {
             return false;
         }
-        if (b.size() - i <= extra) return false;
+        if (b.size() - i <= extra) {
+            return false;
+        }
         for (std::size_t k = 1; k <= extra; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80) return false;
+            if ((b[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
             cp = (cp << 6) | (b[i + k] & 0x3F);
         }
         const std::uint32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
         i += extra + 1;
     }
     return true;
@@ -83,8 +89,12 @@ void JsonWriter::BeforeValue() {
         afterKey_ = false;
         return;
     }
-    if (hasMembers_.empty()) return;
-    if (hasMembers_.back()) out_ += ',';
+    if (hasMembers_.empty()) {
+        return;
+    }
+    if (hasMembers_.back()) {
+        out_ += ',';
+    }
     hasMembers_.back() = true;
     Newline();
 }
@@ -98,9 +108,13 @@ void JsonWriter::BeginObject() {
 void JsonWriter::EndObject() {
     const bool any = hasMembers_.back();
     hasMembers_.pop_back();
-    if (any) Newline();
+    if (any) {
+        Newline();
+    }
     out_ += '}';
-    if (hasMembers_.empty()) out_ += '\n';
+    if (hasMembers_.empty()) {
+        out_ += '\n';
+    }
 }
 
 void JsonWriter::BeginArray() {
@@ -112,9 +126,13 @@ void JsonWriter::BeginArray() {
 void JsonWriter::EndArray() {
     const bool any = hasMembers_.back();
     hasMembers_.pop_back();
-    if (any) Newline();
+    if (any) {
+        Newline();
+    }
     out_ += ']';
-    if (hasMembers_.empty()) out_ += '\n';
+    if (hasMembers_.empty()) {
+        out_ += '\n';
+    }
 }
 
 void JsonWriter::Key(std::string_view key) {
@@ -149,7 +167,9 @@ void JsonWriter::Text(std::span<const std::uint8_t> bytes) {
         return;
     }
     out_ += '"';
-    for (const std::uint8_t c : bytes) AppendEscaped(out_, c);
+    for (const std::uint8_t c : bytes) {
+        AppendEscaped(out_, c);
+    }
     out_ += '"';
 }
 

@@ -39,7 +39,9 @@ std::string Escape(const std::string &text) {
                 out += "&quot;";
                 break;
             default:
-                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+                    out += c;
+                }
         }
     }
     return out;
@@ -50,17 +52,23 @@ std::vector<double> Channel0(const audio_out::PcmAudio &a) {
     std::vector<double> v;
     const std::size_t frames = a.Frames();
     v.reserve(frames);
-    for (std::size_t i = 0; i < frames; ++i) v.push_back(a.samples[i * a.channels]);
+    for (std::size_t i = 0; i < frames; ++i) {
+        v.push_back(a.samples[i * a.channels]);
+    }
     return v;
 }
 
 // A step of 1, 2 or 5 times a power of ten giving at most ten ticks over `span`.
 double NiceStep(double span) {
-    if (span <= 0) return 1;
+    if (span <= 0) {
+        return 1;
+    }
     const double raw = span / 10;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= raw) return m * power;
+        if (m * power >= raw) {
+            return m * power;
+        }
     }
     return 10 * power;
 }
@@ -100,7 +108,9 @@ void DrawPanel(std::string &svg, const Panel &p, int top, std::size_t frames, do
         svg += "<text x=\"" + Fixed(x, 1) + "\" y=\"" + std::to_string(top + kPanelHeight + 18) +
                "\" font-size=\"11\" text-anchor=\"middle\">" + Fixed(t, decimals) + "</text>\n";
     }
-    if (frames == 0 || p.values.empty() || p.scale <= 0) return;
+    if (frames == 0 || p.values.empty() || p.scale <= 0) {
+        return;
+    }
     // The envelope: the largest and smallest value of each pixel column.
     std::string upper;
     std::string lower;
@@ -123,7 +133,9 @@ void DrawPanel(std::string &svg, const Panel &p, int top, std::size_t frames, do
         upper += Fixed(x, 1) + "," + y(hi) + " ";
         bottom.push_back(Fixed(x, 1) + "," + y(lo) + " ");
     }
-    for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) lower += *it;
+    for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) {
+        lower += *it;
+    }
     svg += "<polygon points=\"" + upper + lower + "\" fill=\"" + p.colour + "\" stroke=\"" +
            p.colour + "\" stroke-width=\"0.6\"/>\n";
 }

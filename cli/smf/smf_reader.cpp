@@ -20,16 +20,22 @@ std::uint16_t BE16(ByteSpan b, std::size_t at) {
 }
 
 bool IdAt(ByteSpan b, std::size_t at, std::string_view id) {
-    if (at > b.size() || b.size() - at < 4) return false;
+    if (at > b.size() || b.size() - at < 4) {
+        return false;
+    }
     for (std::size_t i = 0; i < 4; ++i) {
-        if (b[at + i] != static_cast<std::uint8_t>(id[i])) return false;
+        if (b[at + i] != static_cast<std::uint8_t>(id[i])) {
+            return false;
+        }
     }
     return true;
 }
 
 bool IsPrintableId(ByteSpan b, std::size_t at) {
     for (std::size_t i = 0; i < 4; ++i) {
-        if (b[at + i] < 0x20 || b[at + i] > 0x7E) return false;
+        if (b[at + i] < 0x20 || b[at + i] > 0x7E) {
+            return false;
+        }
     }
     return true;
 }
@@ -47,7 +53,9 @@ class Reader {
 
     void Run() {
         const std::size_t firstChunk = ReadHeader();
-        if (firstChunk == 0) return;
+        if (firstChunk == 0) {
+            return;
+        }
         ReadChunks(firstChunk);
         CheckTrackCount();
     }
@@ -84,7 +92,9 @@ class Reader {
             Note(10, Severity::Warning,
                  Format("format 0 declares %llu tracks instead of 1", file_.trackCount));
         }
-        if (file_.division == 0) Note(12, Severity::Warning, "time division is 0");
+        if (file_.division == 0) {
+            Note(12, Severity::Warning, "time division is 0");
+        }
         return FirstChunkOffset();
     }
 
@@ -95,7 +105,9 @@ class Reader {
         const std::uint32_t length = file_.headerLength;
         const std::size_t standardEnd = kChunkHeaderBytes + length;
         const bool fitsImage = length <= image_.size() - kChunkHeaderBytes;
-        if (length == kHeaderDataBytes) return standardEnd;
+        if (length == kHeaderDataBytes) {
+            return standardEnd;
+        }
         if (length < kHeaderDataBytes) {
             Note(4, Severity::Error,
                  Format("header length %llu is below the 6 bytes of a header", length));
@@ -149,7 +161,9 @@ class Reader {
                 file_.otherChunks.push_back({pos, id, length});
                 Note(pos, Severity::Warning, "chunk \"" + id + "\" is not a track; skipped");
             }
-            if (!complete) return;
+            if (!complete) {
+                return;
+            }
             pos += kChunkHeaderBytes + body;
         }
     }
@@ -170,8 +184,12 @@ class Reader {
         TrackWalk walk{chunk + kChunkHeaderBytes, chunk + kChunkHeaderBytes + body};
         while (walk.pos < walk.end && !track.endOfTrack) {
             Event event;
-            if (!ReadEvent(walk, event)) break;
-            if (event.kind == EventKind::Meta && event.metaType == 0x2F) track.endOfTrack = true;
+            if (!ReadEvent(walk, event)) {
+                break;
+            }
+            if (event.kind == EventKind::Meta && event.metaType == 0x2F) {
+                track.endOfTrack = true;
+            }
             track.events.push_back(event);
         }
         if (track.endOfTrack && walk.pos < walk.end) {
@@ -209,7 +227,9 @@ class Reader {
         walk.tick += delta.value;
         event.delta = delta.value;
         event.tick = walk.tick;
-        if (walk.pos >= walk.end) return Fail(walk, walk.pos, "event missing after delta time");
+        if (walk.pos >= walk.end) {
+            return Fail(walk, walk.pos, "event missing after delta time");
+        }
         const std::uint8_t first = image_[walk.pos];
         if (first < 0x80) {
             if (walk.runningStatus == 0) {
@@ -222,9 +242,15 @@ class Reader {
             event.status = first;
             ++walk.pos;
         }
-        if (event.status < 0xF0) return ReadChannelData(walk, event);
-        if (event.status == 0xF0 || event.status == 0xF7) return ReadSysEx(walk, event);
-        if (event.status == 0xFF) return ReadMeta(walk, event);
+        if (event.status < 0xF0) {
+            return ReadChannelData(walk, event);
+        }
+        if (event.status == 0xF0 || event.status == 0xF7) {
+            return ReadSysEx(walk, event);
+        }
+        if (event.status == 0xFF) {
+            return ReadMeta(walk, event);
+        }
         return Fail(walk, walk.pos - 1,
                     Format("status byte 0x%02llX cannot appear in a file", event.status));
     }
@@ -274,9 +300,13 @@ class Reader {
     }
 
     bool ReadSysEx(TrackWalk &walk, Event &event) {
-        if (event.runningStatus) return Fail(walk, event.offset, "running status before sysex");
+        if (event.runningStatus) {
+            return Fail(walk, event.offset, "running status before sysex");
+        }
         event.kind = event.status == 0xF0 ? EventKind::SysEx : EventKind::SysExEscape;
-        if (!ReadCounted(walk, event, "system-exclusive message")) return false;
+        if (!ReadCounted(walk, event, "system-exclusive message")) {
+            return false;
+        }
         if (event.kind == EventKind::SysEx &&
             (event.dataLength == 0 || image_[event.dataOffset + event.dataLength - 1] != 0xF7)) {
             Note(event.offset, Severity::Warning, "system-exclusive message not closed by F7");
@@ -286,13 +316,17 @@ class Reader {
 
     bool ReadMeta(TrackWalk &walk, Event &event) {
         event.kind = EventKind::Meta;
-        if (walk.pos >= walk.end) return Fail(walk, event.offset, "meta event without a type");
+        if (walk.pos >= walk.end) {
+            return Fail(walk, event.offset, "meta event without a type");
+        }
         event.metaType = image_[walk.pos++];
         if (event.metaType >= 0x80) {
             return Fail(walk, walk.pos - 1,
                         Format("meta type 0x%02llX has its top bit set", event.metaType));
         }
-        if (!ReadCounted(walk, event, "meta event")) return false;
+        if (!ReadCounted(walk, event, "meta event")) {
+            return false;
+        }
         if (event.metaType == 0x2F && event.dataLength != 0) {
             Note(event.offset, Severity::Warning, "end-of-track event carries data");
         }
@@ -307,7 +341,9 @@ class Reader {
 
 bool File::HasErrors() const {
     for (const Finding &f : findings) {
-        if (f.severity == Severity::Error) return true;
+        if (f.severity == Severity::Error) {
+            return true;
+        }
     }
     return false;
 }
@@ -316,7 +352,9 @@ VarLen ReadVarLen(ByteSpan image, std::size_t offset, std::size_t end) {
     VarLen v;
     end = end < image.size() ? end : image.size();
     while (v.size < 4) {
-        if (offset + v.size >= end) return v;
+        if (offset + v.size >= end) {
+            return v;
+        }
         const std::uint8_t b = image[offset + v.size];
         v.value = (v.value << 7) | (b & 0x7Fu);
         ++v.size;

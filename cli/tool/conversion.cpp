@@ -8,7 +8,9 @@
 namespace orucnv::tool {
 
 std::string ConversionResult::Describe() const {
-    if (!error.empty()) return error;
+    if (!error.empty()) {
+        return error;
+    }
     return "conversion failed: " + DescribeResult(code);
 }
 
@@ -24,7 +26,9 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     info.classByte = options.classByte;
     for (std::size_t i = 0; i < ORUCNV_TEXT_SLOT_COUNT; ++i) {
         const std::string &text = options.texts[i];
-        if (text.empty()) continue;
+        if (text.empty()) {
+            continue;
+        }
         const auto *begin = reinterpret_cast<const std::uint8_t *>(text.data());
         info.texts[i].begin = begin;
         info.texts[i].end = begin + text.size();

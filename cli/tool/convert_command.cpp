@@ -57,7 +57,9 @@ struct Request {
 // Parses TAG=VALUE; returns the slot or -1.
 int SplitTag(const std::string &text, std::string &value) {
     const auto eq = text.find('=');
-    if (eq == std::string::npos) return -1;
+    if (eq == std::string::npos) {
+        return -1;
+    }
     std::string tag = text.substr(0, eq);
     std::transform(tag.begin(), tag.end(), tag.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -72,7 +74,9 @@ std::string Parse(const Arguments &args, Request &r) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         const auto value = [&](std::string &out) {
-            if (i + 1 >= args.size()) return false;
+            if (i + 1 >= args.size()) {
+                return false;
+            }
             out = args[++i];
             return true;
         };
@@ -81,24 +85,36 @@ std::string Parse(const Arguments &args, Request &r) {
             r.help = true;
             return {};
         } else if (a == "-o" || a == "--output") {
-            if (!value(r.output)) return a + " needs a path";
+            if (!value(r.output)) {
+                return a + " needs a path";
+            }
         } else if (a == "--mode") {
-            if (!value(v)) return "--mode needs a mode word";
+            if (!value(v)) {
+                return "--mode needs a mode word";
+            }
             const auto n = ParseNumber(v, 0xFFFFFFFFu);
-            if (!n) return "--mode " + v + ": not a 32-bit number";
+            if (!n) {
+                return "--mode " + v + ": not a 32-bit number";
+            }
             r.options.mode = static_cast<std::uint32_t>(*n);
             modeGiven = true;
         } else if (a == "--pcm8") {
             pcm8 = true;
             r.options.mode = ORUCNV_MODE_PCM8;
         } else if (a == "--code-type" || a == "--class") {
-            if (!value(v)) return a + " needs a number";
+            if (!value(v)) {
+                return a + " needs a number";
+            }
             const auto n = ParseNumber(v, 255);
-            if (!n) return a + " " + v + ": not a number from 0 to 255";
+            if (!n) {
+                return a + " " + v + ": not a number from 0 to 255";
+            }
             (a == "--class" ? r.options.classByte : r.options.codeType) =
                 static_cast<std::uint8_t>(*n);
         } else if (a == "--tag" || a == "--tag-file") {
-            if (!value(v)) return a + " needs TAG=" + (a == "--tag" ? "TEXT" : "PATH");
+            if (!value(v)) {
+                return a + " needs TAG=" + (a == "--tag" ? "TEXT" : "PATH");
+            }
             std::string text;
             const int slot = SplitTag(v, text);
             if (slot < 0) {
@@ -111,26 +127,40 @@ std::string Parse(const Arguments &args, Request &r) {
                 r.tagFiles.push_back({slot, text});
             }
         } else if (a == "--jobs") {
-            if (!value(v)) return "--jobs needs a number";
+            if (!value(v)) {
+                return "--jobs needs a number";
+            }
             const auto n = ParseNumber(v, 4096);
-            if (!n || *n == 0) return "--jobs " + v + ": not a number from 1 to 4096";
+            if (!n || *n == 0) {
+                return "--jobs " + v + ": not a number from 1 to 4096";
+            }
             r.jobs = static_cast<unsigned>(*n);
         } else if (prepare::TakePrepareFlag(args, i, r.options.prepare, v)) {
-            if (!v.empty()) return v;
+            if (!v.empty()) {
+                return v;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
         } else {
             r.inputs.push_back(a);
         }
     }
-    if (modeGiven && pcm8) return "--mode and --pcm8 exclude each other";
-    if (r.inputs.empty()) return "no input given";
-    if (r.output.empty()) return "no output given (-o)";
+    if (modeGiven && pcm8) {
+        return "--mode and --pcm8 exclude each other";
+    }
+    if (r.inputs.empty()) {
+        return "no input given";
+    }
+    if (r.output.empty()) {
+        return "no output given (-o)";
+    }
     if (r.inputs.size() > 1) {
         if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
             return "standard input ('-') can only be converted alone";
         }
-        if (r.output == "-") return "several inputs need an output folder, not '-'";
+        if (r.output == "-") {
+            return "several inputs need an output folder, not '-'";
+        }
     }
     return {};
 }
@@ -154,25 +184,34 @@ std::string StemName(const std::string &input) {
 }
 
 void PrintNotes(const std::string &prefix, const ConversionResult &r) {
-    for (const std::string &note : r.notes)
+    for (const std::string &note : r.notes) {
         std::fprintf(stderr, "%s%s\n", prefix.c_str(), note.c_str());
+    }
 }
 
 int ConvertToStandardOutput(const std::string &input, const ConvertOptions &options) {
     const ScratchFile scratch;
     const ConversionResult r = ConvertFile(input, scratch.Path(), options);
     PrintNotes("", r);
-    if (!r.ok) return Complain(kExitFailure, input + ": " + r.Describe());
-    if (options.prepare.dryRun) return kExitSuccess;
+    if (!r.ok) {
+        return Complain(kExitFailure, input + ": " + r.Describe());
+    }
+    if (options.prepare.dryRun) {
+        return kExitSuccess;
+    }
     std::string error;
     const auto bytes = ReadWholeFile(scratch.Path(), error);
-    if (!bytes || !WriteWholeFile("-", *bytes, error)) return Complain(kExitFailure, error);
+    if (!bytes || !WriteWholeFile("-", *bytes, error)) {
+        return Complain(kExitFailure, error);
+    }
     return kExitSuccess;
 }
 
 int ConvertOne(const Request &r) {
     const std::string &input = r.inputs.front();
-    if (r.output == "-") return ConvertToStandardOutput(input, r.options);
+    if (r.output == "-") {
+        return ConvertToStandardOutput(input, r.options);
+    }
     std::error_code ec;
     std::string output = r.output;
     if (std::filesystem::is_directory(output, ec)) {
@@ -180,8 +219,12 @@ int ConvertOne(const Request &r) {
     }
     const ConversionResult result = ConvertFile(input, output, r.options);
     PrintNotes("", result);
-    if (!result.ok) return Complain(kExitFailure, input + ": " + result.Describe());
-    if (r.options.prepare.dryRun) return kExitSuccess;
+    if (!result.ok) {
+        return Complain(kExitFailure, input + ": " + result.Describe());
+    }
+    if (r.options.prepare.dryRun) {
+        return kExitSuccess;
+    }
     std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
     return kExitSuccess;
 }
@@ -194,7 +237,9 @@ class Progress {
     void Finished(const std::string &input, const ConversionResult &r) {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
-        if (!r.notes.empty()) Clear();
+        if (!r.notes.empty()) {
+            Clear();
+        }
         for (const std::string &note : r.notes) {
             std::fprintf(stderr, "%s: %s\n", input.c_str(), note.c_str());
         }
@@ -217,10 +262,14 @@ class Progress {
     static constexpr int kWidth = 30;
 
     void Clear() {
-        if (bar_) std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+        if (bar_) {
+            std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+        }
     }
     void Draw() {
-        if (!bar_) return;
+        if (!bar_) {
+            return;
+        }
         const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
         std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
                      std::string(kWidth - filled, '.').c_str(), done_, total_);
@@ -242,7 +291,9 @@ int ConvertMany(const Request &r) {
                         "with several inputs -o names a folder; " + r.output + " is a file");
     }
     const bool dryRun = r.options.prepare.dryRun;
-    if (!dryRun) std::filesystem::create_directories(folder, ec);
+    if (!dryRun) {
+        std::filesystem::create_directories(folder, ec);
+    }
     if (!dryRun && !std::filesystem::is_directory(folder, ec)) {
         return Complain(kExitFailure, "cannot create the output folder " + r.output);
     }
@@ -286,8 +337,12 @@ int RunConvert(const Arguments &args) {
         std::fputs(prepare::PrepareHelp().c_str(), stdout);
         return kExitSuccess;
     }
-    if (!error.empty()) return Complain(kExitUsage, "convert: " + error + " (see --help)");
-    if (!ReadTagFiles(r)) return kExitFailure;
+    if (!error.empty()) {
+        return Complain(kExitUsage, "convert: " + error + " (see --help)");
+    }
+    if (!ReadTagFiles(r)) {
+        return kExitFailure;
+    }
     return r.inputs.size() == 1 ? ConvertOne(r) : ConvertMany(r);
 }
 

@@ -30,7 +30,9 @@ int RunDecode(const Arguments &args) {
             return kExitSuccess;
         }
         if (a == "-o" || a == "--output") {
-            if (i + 1 >= args.size()) return Complain(kExitUsage, "decode: -o needs a path");
+            if (i + 1 >= args.size()) {
+                return Complain(kExitUsage, "decode: -o needs a path");
+            }
             output = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return Complain(kExitUsage, "decode: unknown option " + a + " (see --help)");
@@ -45,9 +47,13 @@ int RunDecode(const Arguments &args) {
     }
     std::string error;
     const auto image = ReadWholeFile(input, error);
-    if (!image) return Complain(kExitFailure, error);
+    if (!image) {
+        return Complain(kExitFailure, error);
+    }
     const auto decoded = DecodeDeviceFile(*image, error);
-    if (!decoded) return Complain(kExitFailure, input + ": " + error + "; nothing decoded");
+    if (!decoded) {
+        return Complain(kExitFailure, input + ": " + error + "; nothing decoded");
+    }
     for (const std::string &w : decoded->warnings) {
         std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), w.c_str());
     }

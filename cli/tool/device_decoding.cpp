@@ -42,7 +42,9 @@ std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &er
     out.description = std::string(device::EncodingName(stream.Encoding())) +
                       (stream.Channels() == 2 ? ", stereo, " : ", mono, ") +
                       std::to_string(stream.rate) + " Hz";
-    for (const std::string &p : stream.problems) out.warnings.push_back(p);
+    for (const std::string &p : stream.problems) {
+        out.warnings.push_back(p);
+    }
     return out;
 }
 

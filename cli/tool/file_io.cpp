@@ -24,7 +24,9 @@ bool ReadAll(std::FILE *f, Bytes &out) {
     for (;;) {
         const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
         out.insert(out.end(), buffer, buffer + n);
-        if (n < sizeof buffer) return std::ferror(f) == 0;
+        if (n < sizeof buffer) {
+            return std::ferror(f) == 0;
+        }
     }
 }
 
@@ -88,7 +90,9 @@ bool WriteWholeFile(const std::string &path, std::span<const std::uint8_t> bytes
 ScratchFile::ScratchFile() {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = ".";
+    if (ec) {
+        dir = ".";
+    }
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     path_ = (dir / ("orucnv-" + std::to_string(stamp) + "-" +
                     std::to_string(scratchNumber.fetch_add(1)) + ".mid"))

@@ -40,10 +40,14 @@ int RunInspect(const Arguments &args) {
             path = a;
         }
     }
-    if (path.empty()) return Complain(kExitUsage, "inspect: no file given (see --help)");
+    if (path.empty()) {
+        return Complain(kExitUsage, "inspect: no file given (see --help)");
+    }
     std::string error;
     const auto image = ReadWholeFile(path, error);
-    if (!image) return Complain(kExitFailure, error);
+    if (!image) {
+        return Complain(kExitFailure, error);
+    }
     const Inspection inspection = Inspect(path, *image);
     const std::string report = json ? InspectionJson(inspection) : InspectionText(inspection);
     std::fwrite(report.data(), 1, report.size(), stdout);

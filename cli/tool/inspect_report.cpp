@@ -23,10 +23,14 @@ std::string Printf(const char *format, ...) {
 std::string Hex(smf::ByteSpan bytes, std::size_t limit = 16) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        if (i) out += ' ';
+        if (i) {
+            out += ' ';
+        }
         out += Printf("%02X", bytes[i]);
     }
-    if (bytes.size() > limit) out += Printf(" ... (%zu bytes)", bytes.size());
+    if (bytes.size() > limit) {
+        out += Printf(" ... (%zu bytes)", bytes.size());
+    }
     return out;
 }
 
@@ -131,7 +135,9 @@ const char *KindName(MessageKind kind) {
 
 const DeviceMessage *MessageAt(const Inspection &in, std::size_t track, std::size_t index) {
     for (const DeviceMessage &m : in.device.messages) {
-        if (m.track == track && m.eventIndex == index) return &m;
+        if (m.track == track && m.eventIndex == index) {
+            return &m;
+        }
     }
     return nullptr;
 }
@@ -139,7 +145,9 @@ const DeviceMessage *MessageAt(const Inspection &in, std::size_t track, std::siz
 std::string StreamFlagsText(std::uint8_t flags) {
     std::string s = device::EncodingName(static_cast<device::StreamEncoding>(flags & 3));
     s += (flags & device::kStereoFlag) ? ", stereo" : ", mono";
-    if (flags & device::kMoreBlocksFlag) s += ", more blocks follow";
+    if (flags & device::kMoreBlocksFlag) {
+        s += ", more blocks follow";
+    }
     return s;
 }
 
@@ -177,7 +185,9 @@ std::string DescribeEvent(const Inspection &in, std::size_t track, std::size_t i
             return Printf("%s, channel %u: %s%s", ChannelName(e.status), (e.status & 0x0F) + 1,
                           Hex(data).c_str(), e.runningStatus ? " (running status)" : "");
         case smf::EventKind::SysEx:
-            if (const DeviceMessage *m = MessageAt(in, track, index)) return DescribeDevice(*m);
+            if (const DeviceMessage *m = MessageAt(in, track, index)) {
+                return DescribeDevice(*m);
+            }
             return Printf("system exclusive, %u bytes: %s", e.dataLength, Hex(data).c_str());
         case smf::EventKind::SysExEscape:
             return Printf("escape (F7), %u bytes: %s", e.dataLength, Hex(data).c_str());
@@ -202,7 +212,9 @@ std::string DescribeEvent(const Inspection &in, std::size_t track, std::size_t i
 std::string HeaderText(const Inspection &in) {
     const smf::File &f = in.file;
     std::string s = Printf("%s: %zu bytes\n", in.name.c_str(), in.image.size());
-    if (!f.headerFound) return s;
+    if (!f.headerFound) {
+        return s;
+    }
     if (f.form == smf::HeaderForm::DeviceForm14) {
         s += Printf(
             "header: length field %u over 6 header bytes (device form: the first track "
@@ -359,7 +371,9 @@ void JsonMessage(output::JsonWriter &j, const DeviceMessage &m) {
         case MessageKind::ContentsInfo:
             j.Key("bytes");
             j.BeginArray();
-            for (const std::uint8_t b : m.contentsBytes) j.Unsigned(b);
+            for (const std::uint8_t b : m.contentsBytes) {
+                j.Unsigned(b);
+            }
             j.EndArray();
             break;
         case MessageKind::DataChunk:
@@ -404,8 +418,12 @@ void JsonMessage(output::JsonWriter &j, const DeviceMessage &m) {
     }
     j.Key("problems");
     j.BeginArray();
-    for (const std::string &p : m.problems) j.String(p);
-    for (const std::string &p : m.block.problems) j.String(p);
+    for (const std::string &p : m.problems) {
+        j.String(p);
+    }
+    for (const std::string &p : m.block.problems) {
+        j.String(p);
+    }
     j.EndArray();
     j.EndObject();
 }
@@ -437,7 +455,9 @@ void JsonStreams(output::JsonWriter &j, const Inspection &in) {
         j.Bool(s.ended);
         j.Key("problems");
         j.BeginArray();
-        for (const std::string &p : s.problems) j.String(p);
+        for (const std::string &p : s.problems) {
+            j.String(p);
+        }
         j.EndArray();
         j.EndObject();
     }
@@ -499,14 +519,18 @@ std::string InspectionJson(const Inspection &in) {
         j.Bool(f.tracks[t].endOfTrack);
         j.Key("events");
         j.BeginArray();
-        for (std::size_t i = 0; i < f.tracks[t].events.size(); ++i) JsonEvent(j, in, t, i);
+        for (std::size_t i = 0; i < f.tracks[t].events.size(); ++i) {
+            JsonEvent(j, in, t, i);
+        }
         j.EndArray();
         j.EndObject();
     }
     j.EndArray();
     j.Key("deviceMessages");
     j.BeginArray();
-    for (const DeviceMessage &m : in.device.messages) JsonMessage(j, m);
+    for (const DeviceMessage &m : in.device.messages) {
+        JsonMessage(j, m);
+    }
     j.EndArray();
     JsonStreams(j, in);
     j.Key("noteOff");

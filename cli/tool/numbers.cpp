@@ -8,7 +8,9 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) {
+        return std::nullopt;
+    }
     std::uint64_t value = 0;
     for (const char c : text) {
         unsigned digit;
@@ -21,7 +23,9 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
         } else {
             return std::nullopt;
         }
-        if (value > (maximum - digit) / base) return std::nullopt;
+        if (value > (maximum - digit) / base) {
+            return std::nullopt;
+        }
         value = value * base + digit;
     }
     return value;

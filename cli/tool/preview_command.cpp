@@ -40,12 +40,16 @@ std::string Parse(const Arguments &args, Request &r, bool &help) {
             return {};
         }
         if (a == "-o" || a == "--output" || a == "--plot") {
-            if (i + 1 >= args.size()) return a + " needs a path";
+            if (i + 1 >= args.size()) {
+                return a + " needs a path";
+            }
             (a == "--plot" ? r.plot : r.output) = args[++i];
         } else if (a == "--pcm8") {
             r.pcm8 = true;
         } else if (std::string error; prepare::TakePrepareFlag(args, i, r.prepare, error)) {
-            if (!error.empty()) return error;
+            if (!error.empty()) {
+                return error;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
         } else if (!r.input.empty()) {
@@ -54,7 +58,9 @@ std::string Parse(const Arguments &args, Request &r, bool &help) {
             r.input = a;
         }
     }
-    if (r.input.empty() || r.output.empty()) return "needs INPUT and -o OUT.wav";
+    if (r.input.empty() || r.output.empty()) {
+        return "needs INPUT and -o OUT.wav";
+    }
     return {};
 }
 
@@ -93,10 +99,14 @@ int RunPreview(const Arguments &args) {
         std::fputs(prepare::PrepareHelp().c_str(), stdout);
         return kExitSuccess;
     }
-    if (!usage.empty()) return Complain(kExitUsage, "preview: " + usage + " (see --help)");
+    if (!usage.empty()) {
+        return Complain(kExitUsage, "preview: " + usage + " (see --help)");
+    }
     std::string error;
     const auto image = ReadWholeFile(r.input, error);
-    if (!image) return Complain(kExitFailure, error);
+    if (!image) {
+        return Complain(kExitFailure, error);
+    }
     prepare::PrepareOptions how = r.prepare.options;
     how.pcm8 = r.pcm8;
     prepare::PreparedInput prepared;
@@ -110,7 +120,9 @@ int RunPreview(const Arguments &args) {
     }
     const auto input = prepared.passedThrough ? audio_out::ReadInputAudio(*image, error)
                                               : PreparationReference(*image, prepared, error);
-    if (!input) return Complain(kExitFailure, r.input + ": " + error);
+    if (!input) {
+        return Complain(kExitFailure, r.input + ": " + error);
+    }
     ConvertOptions options;
     options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
     if (r.prepare.dryRun) {
@@ -120,11 +132,17 @@ int RunPreview(const Arguments &args) {
     }
     const ScratchFile scratch;
     const ConversionResult result = ConvertImage(prepared.image, scratch.Path(), options);
-    if (!result.ok) return Complain(kExitFailure, r.input + ": " + result.Describe());
+    if (!result.ok) {
+        return Complain(kExitFailure, r.input + ": " + result.Describe());
+    }
     const auto deviceFile = ReadWholeFile(scratch.Path(), error);
-    if (!deviceFile) return Complain(kExitFailure, error);
+    if (!deviceFile) {
+        return Complain(kExitFailure, error);
+    }
     const auto decoded = DecodeDeviceFile(*deviceFile, error);
-    if (!decoded) return Complain(kExitFailure, r.input + ": converted file " + error);
+    if (!decoded) {
+        return Complain(kExitFailure, r.input + ": converted file " + error);
+    }
     if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded->audio), error)) {
         return Complain(kExitFailure, error);
     }

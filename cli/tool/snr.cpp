@@ -33,8 +33,12 @@ SnrResult SignalToNoise(const audio_out::PcmAudio &original, const audio_out::Pc
 }
 
 std::string FormatDecibels(double decibels) {
-    if (std::isnan(decibels)) return "undefined";
-    if (std::isinf(decibels)) return "infinite (identical)";
+    if (std::isnan(decibels)) {
+        return "undefined";
+    }
+    if (std::isinf(decibels)) {
+        return "infinite (identical)";
+    }
     char b[32];
     std::snprintf(b, sizeof b, "%.2f dB", decibels);
     return b;

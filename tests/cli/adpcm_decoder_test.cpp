@@ -55,8 +55,12 @@ std::vector<std::int16_t> TestSignal(std::size_t n) {
         // A sweep with a burst of noise and full-scale steps in the middle.
         const double t = static_cast<double>(i) / 8000;
         double v = 20000 * std::sin(2 * std::numbers::pi * (100 + 1500 * t) * t);
-        if (i > n / 3 && i < n / 2) v += noise(random);
-        if (i > n / 2 && i < n / 2 + 200) v = (i / 10) % 2 ? 32767 : -32768;
+        if (i > n / 3 && i < n / 2) {
+            v += noise(random);
+        }
+        if (i > n / 2 && i < n / 2 + 200) {
+            v = (i / 10) % 2 ? 32767 : -32768;
+        }
         s[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
     }
     return s;

@@ -74,7 +74,9 @@ TEST(DeviceMessagesTest, DecodesTheExampleMessages) {
     EXPECT_EQ(m[2].rate, 8000);
     EXPECT_EQ(m[3].kind, device::MessageKind::StreamEnd);
     EXPECT_EQ(m[4].kind, device::MessageKind::Other);
-    for (const auto &message : m) EXPECT_TRUE(message.problems.empty());
+    for (const auto &message : m) {
+        EXPECT_TRUE(message.problems.empty());
+    }
     ASSERT_EQ(d.report.streams.size(), 1u);
     const device::Stream &s = d.report.streams[0];
     EXPECT_EQ(s.bytes, (SmfBytes{0x88, 0x77}));
@@ -177,7 +179,9 @@ TEST(DeviceMessagesTest, ReportsMessagesThatAreCutShort) {
         {0xF0, 0x09, 0x43, 0x79, 0x06, 0x7F, 0x05, 0x01, 0x00, 0x00, 0xF7},  // no rate bytes
     });
     ASSERT_EQ(d.report.messages.size(), 4u);
-    for (const auto &m : d.report.messages) EXPECT_FALSE(m.problems.empty());
+    for (const auto &m : d.report.messages) {
+        EXPECT_FALSE(m.problems.empty());
+    }
 }
 
 }  // namespace

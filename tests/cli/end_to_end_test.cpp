@@ -78,7 +78,9 @@ std::size_t PlayedFrames(const RoundTrip &t, std::size_t frames) {
 class EndToEndTest : public ::testing::TestWithParam<RoundTrip> {
   protected:
     static void SetUpTestSuite() {
-        if (!Have("sox") || !Have("espeak-ng")) return;
+        if (!Have("sox") || !Have("espeak-ng")) {
+            return;
+        }
         Shell("espeak-ng -w " + testing::ShellQuote(Speech()) +
               " 'Convert, inspect and decode: the device plays what the encoder tracked.'");
     }
@@ -89,7 +91,9 @@ class EndToEndTest : public ::testing::TestWithParam<RoundTrip> {
 
 TEST_P(EndToEndTest, ConvertInspectDecode) {
     const RoundTrip &t = GetParam();
-    if (!Have("sox") || !Have("espeak-ng")) GTEST_SKIP() << "needs sox and espeak-ng";
+    if (!Have("sox") || !Have("espeak-ng")) {
+        GTEST_SKIP() << "needs sox and espeak-ng";
+    }
     const testing::ScratchFolder folder(t.name);
     const std::string input = folder / "input.wav";
     std::string args = t.sox;
@@ -106,7 +110,9 @@ TEST_P(EndToEndTest, ConvertInspectDecode) {
     const std::string mid = folder / "out.mid";
     std::vector<std::string> convert = {"convert", input,   "-o",
                                         mid,       "--tag", "ST=" + std::string(t.name)};
-    if (t.pcm8) convert.push_back("--pcm8");
+    if (t.pcm8) {
+        convert.push_back("--pcm8");
+    }
     const testing::ToolRun converted = RunTool(convert);
     ASSERT_EQ(converted.exit, 0) << converted.err;
 
@@ -143,7 +149,9 @@ TEST_P(EndToEndTest, ConvertInspectDecode) {
     const std::string svg = folder / "plot.svg";
     std::vector<std::string> preview = {"preview", input, "-o", folder / "preview.wav",
                                         "--plot",  svg};
-    if (t.pcm8) preview.push_back("--pcm8");
+    if (t.pcm8) {
+        preview.push_back("--pcm8");
+    }
     const testing::ToolRun previewed = RunTool(preview);
     ASSERT_EQ(previewed.exit, 0) << previewed.err;
     EXPECT_NE(previewed.out.find("SNR " + tool::FormatDecibels(snr.decibels)), std::string::npos)
@@ -159,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Recordings, EndToEndTest, ::testing::ValuesIn(kTrips),
                          [](const auto &trip) { return std::string(trip.param.name); });
 
 TEST(EndToEndBatchTest, OneBadInputAmongGoodOnesFailsAloneAndIsCounted) {
-    if (!Have("sox")) GTEST_SKIP() << "needs sox";
+    if (!Have("sox")) {
+        GTEST_SKIP() << "needs sox";
+    }
     const testing::ScratchFolder folder("batch");
     std::vector<std::string> args = {"convert"};
     for (int i = 0; i < 5; ++i) {
@@ -173,7 +183,9 @@ TEST(EndToEndBatchTest, OneBadInputAmongGoodOnesFailsAloneAndIsCounted) {
     testing::WriteFile(bad, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n', 0, 0, 0, 0});
     args.insert(args.begin() + 3, bad);
     const std::string out = folder / "out";
-    for (const char *a : {"-o", "--jobs", "3", "--as-is"}) args.push_back(a);
+    for (const char *a : {"-o", "--jobs", "3", "--as-is"}) {
+        args.push_back(a);
+    }
     args.insert(args.begin() + args.size() - 3, out);
     const testing::ToolRun run = RunTool(args);
     EXPECT_EQ(run.exit, 1);
@@ -194,7 +206,9 @@ TEST(EndToEndBatchTest, OneBadInputAmongGoodOnesFailsAloneAndIsCounted) {
 }
 
 TEST(EndToEndBatchTest, ShowsAProgressBarOnATerminal) {
-    if (!Have("sox") || !Have("script")) GTEST_SKIP() << "needs sox and script";
+    if (!Have("sox") || !Have("script")) {
+        GTEST_SKIP() << "needs sox and script";
+    }
     const testing::ScratchFolder folder("progress");
     std::string command = testing::ShellQuote(ORUCNV_TOOL_PATH) + " convert";
     for (int i = 0; i < 3; ++i) {
@@ -230,7 +244,9 @@ TEST(EndToEndPipeTest, ConvertsFromStandardInputToStandardOutput) {
 }
 
 TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
-    if (!Have("sox")) GTEST_SKIP() << "needs sox";
+    if (!Have("sox")) {
+        GTEST_SKIP() << "needs sox";
+    }
     const testing::ScratchFolder folder("atomic");
     const std::string good = folder / "good.wav";
     const std::string slow = folder / "slow.wav";

@@ -153,7 +153,9 @@ TEST(SmfReaderTest, NotesWhatCanStillBeFollowed) {
 TEST(SmfReaderTest, KeepsFindingsBounded) {
     // A file of many alien chunks: every one is noted, up to the limit.
     SmfBytes chunks;
-    for (int i = 0; i < 500; ++i) testing::Append(chunks, {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+    for (int i = 0; i < 500; ++i) {
+        testing::Append(chunks, {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+    }
     const smf::File f = smf::ReadFile(testing::SmfImage(6, 0, 0, 480, chunks));
     EXPECT_EQ(f.otherChunks.size(), 500u);
     EXPECT_LE(f.findings.size(), smf::kMaxFindings + 1);

@@ -53,7 +53,9 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
     };
     for (const auto &args : cases) {
         std::string joined;
-        for (const auto &a : args) joined += a + " ";
+        for (const auto &a : args) {
+            joined += a + " ";
+        }
         SCOPED_TRACE(joined);
         const testing::ToolRun run = RunTool(args);
         EXPECT_EQ(run.exit, 2);
@@ -147,7 +149,9 @@ TEST(ToolTest, InspectReportsDamageAndStillShowsWhatItRead) {
 }
 
 TEST(ToolTest, InspectJsonIsOneValidDocument) {
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no python3";
+    }
     const testing::ScratchFolder folder("json");
     const std::string mid = folder / "small.mid";
     // A text that is not UTF-8 must still give a valid document.
