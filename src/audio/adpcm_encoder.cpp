@@ -5,67 +5,42 @@
 namespace orucnv {
 namespace {
 
+// New step = old step times this over 256, by magnitude: about 0.898 for 0-3, then 1.199,
+// 1.598, 2 and 2.398.
+constexpr std::int32_t kStepMultiplier[8] = {230, 230, 230, 230, 307, 409, 512, 614};
+
 // One sample: returns the 4-bit code (sign in bit 3, magnitude in bits 2..0) and updates the
 // state as the decoder will.
 //
-// The chain from one sample to the next limits the speed, so it is kept short: no division,
-// no data-dependent branch, and everything that depends on the step alone is computed while
-// the difference is still being formed. The magnitude m = min(7, |d| / q), q = step / 4, is
-// found bit by bit (is |d| at least 4q? then 6q or 2q? then the odd multiple between), which
-// counts the thresholds q ... 7q reached exactly as a walk over them would. The new
-// predictor and step are picked among candidates prepared for each outcome of the comparisons;
-// each candidate is clamped on its own side only (an upward move can only pass 32767, a
-// downward one only -32768; a shrinking step only 127, a growing one only 24576).
-// `yes` when mask is all ones, `no` when it is 0: a choice by arithmetic, which the compiler
-// cannot turn into a branch that mispredicts on every other sample.
-inline std::int32_t Pick(std::int32_t mask, std::int32_t yes, std::int32_t no) noexcept {
-    return no ^ ((yes ^ no) & mask);
-}
-// All ones when `a` >= `b`, else 0.
-inline std::int32_t AtLeast(std::int32_t a, std::int32_t b) noexcept {
-    return -static_cast<std::int32_t>(a >= b);
-}
-
+// The chain from one sample to the next limits the speed, and with two channels in one loop
+// so does the number of operations, so both are kept small: no division and no branch that
+// depends on the samples. The magnitude m = min(7, |d| / q), q = step / 4, counts the
+// thresholds q, 2q ... 7q that |d| reaches (exactly on a threshold counts); the seven
+// comparisons are independent of each other. The predictor is moved in the direction of the
+// sign, where it can pass only one of its limits: 32767 going up, -32768 going down, which is
+// 32768 when the move is mirrored to go up as well.
 inline std::uint32_t EncodeSample(std::int32_t sample, std::int32_t &predictor,
                                   std::int32_t &step) noexcept {
     const std::int32_t s = step;
-    const std::int32_t half = s >> 1;
-    const std::int32_t quarter = s >> 2;  // q
-    const std::int32_t eighth = s >> 3;
-
+    const std::int32_t q = s >> 2;
     const std::int32_t difference = sample - predictor;
-    const std::int32_t negative = difference >> 31;  // all ones below the predictor
+    const std::int32_t negative = difference >> 31;  // all ones below the predictor, else 0
     const std::int32_t magnitude = (difference ^ negative) - negative;
-
-    const std::int32_t bit2 = AtLeast(magnitude, 4 * quarter);
-    const std::int32_t bit1 = AtLeast(magnitude, Pick(bit2, 6 * quarter, 2 * quarter));
-    const std::int32_t oddLow = Pick(bit2, 5 * quarter, quarter);
-    const std::int32_t oddHigh = Pick(bit2, 7 * quarter, 3 * quarter);
-    const std::int32_t bit0 = AtLeast(magnitude, Pick(bit1, oddHigh, oddLow));
+    const std::int32_t m = (magnitude >= q) + (magnitude >= 2 * q) + (magnitude >= 3 * q) +
+                           (magnitude >= 4 * q) + (magnitude >= 5 * q) + (magnitude >= 6 * q) +
+                           (magnitude >= 7 * q);
 
     // The reconstructed difference is the sum of separately truncated terms, one per bit of m
     // plus an eighth of the step: with step 131 and m 7 it is 244, not (15 * 131) >> 3 = 245.
-    const std::int32_t high = eighth + (s & bit2) + (half & bit1);
-    const auto moved = [&](std::int32_t delta) {
-        const std::int32_t up = std::min(predictor + delta, 32767);
-        const std::int32_t down = std::max(predictor - delta, -32768);
-        return Pick(negative, down, up);
-    };
-    const std::int32_t withoutBit0 = moved(high);
-    const std::int32_t withBit0 = moved(high + quarter);
+    const std::int32_t delta =
+        (s >> 3) + (s & -((m >> 2) & 1)) + ((s >> 1) & -((m >> 1) & 1)) + (q & -(m & 1));
+    const std::int32_t mirrored = (predictor ^ negative) - negative;
+    const std::int32_t moved = std::min(mirrored + delta, 32767 - negative);
+    predictor = (moved ^ negative) - negative;
 
-    // New step: old step times 230 (m 0-3), 307, 409, 512 or 614 (m 4-7), over 256.
-    const std::int32_t small = std::max((s * 230) >> 8, AdpcmEncoder::kStartStep);
-    const std::int32_t grownEven =
-        std::min((Pick(bit1, s * 512, s * 307)) >> 8, AdpcmEncoder::kMaxStep);
-    const std::int32_t grownOdd =
-        std::min((Pick(bit1, s * 614, s * 409)) >> 8, AdpcmEncoder::kMaxStep);
-    const std::int32_t even = Pick(bit2, grownEven, small);
-    const std::int32_t odd = Pick(bit2, grownOdd, small);
-
-    predictor = Pick(bit0, withBit0, withoutBit0);
-    step = Pick(bit0, odd, even);
-    return static_cast<std::uint32_t>((negative & 8) | (bit2 & 4) | (bit1 & 2) | (bit0 & 1));
+    const std::int32_t next = (s * kStepMultiplier[m]) >> 8;
+    step = std::min(std::max(next, AdpcmEncoder::kStartStep), AdpcmEncoder::kMaxStep);
+    return static_cast<std::uint32_t>((negative & 8) | m);
 }
 
 }  // namespace
