@@ -14,7 +14,14 @@ public:
     LoadedLibrary() noexcept = default;
     ~LoadedLibrary() { Free(); }
     LoadedLibrary(LoadedLibrary &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    LoadedLibrary &operator=(LoadedLibrary &&other) noexcept;
+    LoadedLibrary &operator=(LoadedLibrary &&other) noexcept {
+        if (this != &other) {
+            Free();
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
+        }
+        return *this;
+    }
     LoadedLibrary(const LoadedLibrary &) = delete;
     LoadedLibrary &operator=(const LoadedLibrary &) = delete;
 

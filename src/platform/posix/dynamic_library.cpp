@@ -4,15 +4,6 @@
 
 namespace orucnv::platform {
 
-LoadedLibrary &LoadedLibrary::operator=(LoadedLibrary &&other) noexcept {
-    if (this != &other) {
-        Free();
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
 LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
     LoadedLibrary library;
     // A bare name goes through the normal search: the caller's run path, LD_LIBRARY_PATH,

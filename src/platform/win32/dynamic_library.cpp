@@ -4,15 +4,6 @@
 
 namespace orucnv::platform {
 
-LoadedLibrary &LoadedLibrary::operator=(LoadedLibrary &&other) noexcept {
-    if (this != &other) {
-        Free();
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
 LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
     LoadedLibrary library;
     // No "missing DLL" message boxes for this thread while loading: a host without a window
