@@ -11,6 +11,12 @@ if(ORUCNV_SANITIZE)
   endif()
 endif()
 
+# In the fuzz configuration every object carries libFuzzer's coverage instrumentation, so the
+# targets see the core's and the tool's branches, not only their own.
+if(ORUCNV_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings are errors in our own code (not in third-party sources built alongside).
 function(orucnv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
