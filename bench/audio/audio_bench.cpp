@@ -4,61 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "audio/adpcm_encoder.h"
 #include "audio/audio_source.h"
-
-// Counts the bytes held through operator new, and their peak, so a load's working memory shows.
-namespace {
-std::atomic<std::size_t> heldBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-constexpr std::size_t kHeader = 16;
-
-void *CountedAllocate(std::size_t size) {
-    auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (block == nullptr) throw std::bad_alloc();
-    std::memcpy(block, &size, sizeof size);
-    const std::size_t now = heldBytes.fetch_add(size) + size;
-    std::size_t peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return block + kHeader;
-}
-void CountedFree(void *pointer) noexcept {
-    if (pointer == nullptr) return;
-    auto *block = static_cast<unsigned char *>(pointer) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    heldBytes.fetch_sub(size);
-    std::free(block);
-}
-}  // namespace
-
-void *operator new(std::size_t size) {
-    return CountedAllocate(size);
-}
-void *operator new[](std::size_t size) {
-    return CountedAllocate(size);
-}
-void operator delete(void *p) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void *p) noexcept {
-    CountedFree(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void *p, std::size_t) noexcept {
-    CountedFree(p);
-}
+#include "support/heap_meter.h"
 
 namespace {
 
@@ -202,15 +156,14 @@ void BenchLoad(benchmark::State &state, MakeImage make, std::uint8_t width) {
     std::size_t block = 0;
     std::size_t peakExtra = 0;
     Measure(state, samples, [&] {
-        const std::size_t before = heldBytes.load();
-        peakBytes.store(before);
+        const std::size_t baseline = orucnv::bench::StartHeapPeak();
         orucnv::AudioSource source;
         std::uint8_t status = 0;
         if (!source.Load(image.data(), static_cast<std::uint32_t>(image.size()), width, &status)) {
             state.SkipWithError("load failed");
         }
         block = source.BlockSize(0);
-        peakExtra = std::max(peakExtra, peakBytes.load() - before);
+        peakExtra = std::max(peakExtra, orucnv::bench::HeapPeakSince(baseline));
         benchmark::DoNotOptimize(source.BlockData(0));
     });
     state.counters["block_bytes"] = static_cast<double>(block);

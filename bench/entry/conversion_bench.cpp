@@ -4,43 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "orucnv/orucnv.h"
+#include "support/heap_meter.h"
 #include "platform/dynamic_library.h"
 #include "plugin/test_converter.h"
 #include "support/wave_builder.h"
 
 namespace {
-
-// Live and peak heap bytes, counted by the replaced operator new below.
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-constexpr std::size_t kHeader = 16;
-
-void *CountedAllocate(std::size_t size) {
-    auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (block == nullptr) throw std::bad_alloc();
-    std::memcpy(block, &size, sizeof size);
-    const std::size_t live = liveBytes.fetch_add(size) + size;
-    std::size_t peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return block + kHeader;
-}
-
-void CountedFree(void *p) noexcept {
-    if (p == nullptr) return;
-    auto *block = static_cast<unsigned char *>(p) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    liveBytes.fetch_sub(size);
-    std::free(block);
-}
 
 orucnv::testing::Bytes MakeImage(std::size_t seconds) {
     const std::size_t count = seconds * 24000;
@@ -88,15 +62,14 @@ void BM_ConvertWave(benchmark::State &state) {
     std::size_t peakExtra = 0;
     double total = 0;
     for (auto _ : state) {
-        const std::size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const std::size_t baseline = orucnv::bench::StartHeapPeak();
         std::uint32_t code = 0;
         const auto start = std::chrono::steady_clock::now();
         const std::int32_t r = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()),
                                       &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (r < 0) state.SkipWithError("conversion failed");
-        peakExtra = std::max(peakExtra, peakBytes.load() - before);
+        peakExtra = std::max(peakExtra, orucnv::bench::HeapPeakSince(baseline));
     }
     const double samples = double(seconds) * 24000.0;
     const double stream = samples / 2.0;
@@ -111,12 +84,5 @@ void BM_ConvertWave(benchmark::State &state) {
 BENCHMARK(BM_ConvertWave)->Arg(10)->Arg(600)->Arg(3600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-void *operator new(std::size_t size) { return CountedAllocate(size); }
-void *operator new[](std::size_t size) { return CountedAllocate(size); }
-void operator delete(void *p) noexcept { CountedFree(p); }
-void operator delete[](void *p) noexcept { CountedFree(p); }
-void operator delete(void *p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void *p, std::size_t) noexcept { CountedFree(p); }
 
 BENCHMARK_MAIN();

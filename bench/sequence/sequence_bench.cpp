@@ -11,58 +11,7 @@
 #include <vector>
 
 #include "sequence/midi_sequence.h"
-
-namespace {
-
-// Live and peak bytes of operator new, while measuring. Each block carries its size in front.
-struct HeapMeter {
-    bool on = false;
-    std::size_t live = 0;
-    std::size_t peak = 0;
-};
-HeapMeter meter;
-constexpr std::size_t kHeader = 16;
-
-void *MeteredNew(std::size_t size) {
-    auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (block == nullptr) throw std::bad_alloc();
-    std::memcpy(block, &size, sizeof size);
-    if (meter.on) {
-        meter.live += size;
-        if (meter.live > meter.peak) meter.peak = meter.live;
-    }
-    return block + kHeader;
-}
-
-void MeteredDelete(void *p) noexcept {
-    if (p == nullptr) return;
-    auto *block = static_cast<unsigned char *>(p) - kHeader;
-    std::size_t size;
-    std::memcpy(&size, block, sizeof size);
-    if (meter.on) meter.live -= size < meter.live ? size : meter.live;
-    std::free(block);
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) {
-    return MeteredNew(size);
-}
-void *operator new[](std::size_t size) {
-    return MeteredNew(size);
-}
-void operator delete(void *p) noexcept {
-    MeteredDelete(p);
-}
-void operator delete[](void *p) noexcept {
-    MeteredDelete(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    MeteredDelete(p);
-}
-void operator delete[](void *p, std::size_t) noexcept {
-    MeteredDelete(p);
-}
+#include "support/heap_meter.h"
 
 namespace {
 
@@ -171,18 +120,18 @@ void BM_BuildAndWrite(benchmark::State &state) {
     state.counters["x_memcpy"] = buildSeconds / copySeconds;
 
     // Peak memory of one build and write, beyond what was live before it.
-    meter = HeapMeter{true, 0, 0};
+    const std::size_t baseline = orucnv::bench::StartHeapPeak();
     {
         MidiSequence sequence;
         Build(sequence, stream, dch);
         sequence.WriteImage(image.data());
     }
-    meter.on = false;
-    state.counters["peak_bytes"] = static_cast<double>(meter.peak);
+    const std::size_t peakBytes = orucnv::bench::HeapPeakSince(baseline);
+    state.counters["peak_bytes"] = static_cast<double>(peakBytes);
     state.counters["peak_per_stream_byte"] =
-        static_cast<double>(meter.peak) / static_cast<double>(streamBytes);
+        static_cast<double>(peakBytes) / static_cast<double>(streamBytes);
     state.counters["peak_minus_1.2x_stream"] =
-        static_cast<double>(meter.peak) - 1.2 * static_cast<double>(streamBytes);
+        static_cast<double>(peakBytes) - 1.2 * static_cast<double>(streamBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_BuildAndWrite)

@@ -1,0 +1,16 @@
+// Heap accounting for the benchmarks: every benchmark program's operator new counts the bytes
+// it holds, so a measured operation's peak memory beyond what was held before it shows.
+#pragma once
+
+#include <cstddef>
+
+namespace orucnv::bench {
+
+// Bytes held through operator new right now.
+std::size_t HeapHeld() noexcept;
+// Starts a measurement: the peak restarts at what is held now. Returns that baseline.
+std::size_t StartHeapPeak() noexcept;
+// The highest number of bytes held since StartHeapPeak, minus its baseline.
+std::size_t HeapPeakSince(std::size_t baseline) noexcept;
+
+}  // namespace orucnv::bench
