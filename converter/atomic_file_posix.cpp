@@ -2,13 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "atomic_file.h"
+#include "temporary_name.h"
 
 namespace orucnv::converter {
 namespace {
@@ -34,31 +34,6 @@ class Descriptor {
     int fd_;
 };
 
-// The temporary file: removed on destruction unless it was renamed into place.
-class TemporaryName {
-  public:
-    explicit TemporaryName(std::string name) : name_(std::move(name)) {}
-    ~TemporaryName() {
-        if (!committed_) {
-            ::unlink(name_.c_str());
-        }
-    }
-    TemporaryName(const TemporaryName &) = delete;
-    TemporaryName &operator=(const TemporaryName &) = delete;
-    const char *Get() const noexcept { return name_.c_str(); }
-    void Commit() noexcept { committed_ = true; }
-
-  private:
-    std::string name_;
-    bool committed_ = false;
-};
-
-std::atomic<unsigned> sequenceNumber{0};
-
-std::string TemporaryFor(const char *path) {
-    return std::string(path) + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(sequenceNumber.fetch_add(1));
-}
 
 bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
@@ -102,6 +77,10 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
 }
 
 }  // namespace
+
+bool RemoveFile(const char *path) noexcept { return ::unlink(path) == 0; }
+
+unsigned long CurrentProcessId() noexcept { return static_cast<unsigned long>(::getpid()); }
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {

@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 
 #include "atomic_file.h"
+#include "temporary_name.h"
 
 namespace orucnv::converter {
 namespace {
@@ -30,31 +30,6 @@ class Handle {
     HANDLE h_;
 };
 
-// The temporary file: deleted on destruction unless it was moved into place.
-class TemporaryName {
-  public:
-    explicit TemporaryName(std::string name) : name_(std::move(name)) {}
-    ~TemporaryName() {
-        if (!committed_) {
-            ::DeleteFileA(name_.c_str());
-        }
-    }
-    TemporaryName(const TemporaryName &) = delete;
-    TemporaryName &operator=(const TemporaryName &) = delete;
-    const char *Get() const noexcept { return name_.c_str(); }
-    void Commit() noexcept { committed_ = true; }
-
-  private:
-    std::string name_;
-    bool committed_ = false;
-};
-
-std::atomic<unsigned> sequenceNumber{0};
-
-std::string TemporaryFor(const char *path) {
-    return std::string(path) + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
-           std::to_string(sequenceNumber.fetch_add(1));
-}
 
 bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
@@ -97,6 +72,10 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
 }
 
 }  // namespace
+
+bool RemoveFile(const char *path) noexcept { return ::DeleteFileA(path) != 0; }
+
+unsigned long CurrentProcessId() noexcept { return ::GetCurrentProcessId(); }
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {
