@@ -60,6 +60,16 @@ bool AudioSource::StoreBlock(const std::uint8_t *source, std::uint32_t count, st
     return true;
 }
 
+void AudioSource::KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t capacity,
+                            std::uint32_t count) {
+    if (count != 0 && count == capacity) {
+        blockData[0] = std::move(buffer);
+        blockSize[0] = count;
+        return;
+    }
+    StoreBlock(buffer.get(), count, 0);
+}
+
 void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize) noexcept {
     isWave = false;
     isAiff = false;
@@ -134,13 +144,14 @@ std::uint8_t AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imag
         kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
         kindEncoding = kEncodingPcm8Signed;  // AIFF stores 8-bit samples signed
     }
-    const auto buffer = WorkingBuffer(reader.BlockSize(kind));
+    const std::uint32_t capacity = reader.BlockSize(kind);
+    auto buffer = WorkingBuffer(capacity);
     reader.SetOutput(buffer.get());
     const std::int32_t size = reader.Encode(kind);
     encoding = kindEncoding;
     if (size < 0) return kLoadEncodeFailed;
     // A frame count of 0 is an empty block, and a successful load.
-    StoreBlock(buffer.get(), static_cast<std::uint32_t>(size), 0);
+    KeepBlock(std::move(buffer), capacity, static_cast<std::uint32_t>(size));
     rate = reader.PlaybackRate();
     return kLoadOk;
 }
@@ -178,12 +189,12 @@ std::uint8_t AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imag
         return kLoadBadSampleSize;
     }
     const std::uint32_t capacity = reader.BlockSize(kind);
-    const auto buffer = WorkingBuffer(capacity);
+    auto buffer = WorkingBuffer(capacity);
     const std::uint32_t size = reader.Encode(kind, buffer.get(), capacity);
     encoding = kindEncoding;
     // An empty "data" chunk, or one the image does not hold whole, is a failure.
     if (size == 0) return kLoadEncodeFailed;
-    StoreBlock(buffer.get(), size, 0);
+    KeepBlock(std::move(buffer), capacity, size);
     rate = static_cast<std::int32_t>(reader.SampleRate());
     return kLoadOk;
 }

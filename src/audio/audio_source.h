@@ -66,6 +66,11 @@ class AudioSource {
   private:
     std::uint8_t LoadAiff(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width);
     std::uint8_t LoadWave(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width);
+    // Stores the block an encoding operation wrote into its working buffer of `capacity` bytes:
+    // a buffer the block fills exactly becomes slot 0's bytes as it is, saving a copy of the
+    // whole stream and the fresh pages it would touch; a larger one is copied to size.
+    void KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t capacity,
+                   std::uint32_t count);
 
     std::uint8_t encoding = kEncodingAdpcm4;
     std::int32_t rate = 0;

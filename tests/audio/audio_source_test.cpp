@@ -240,7 +240,8 @@ TEST(AudioSource, EveryFailedAllocationReportsStatus4) {
             });
             EXPECT_EQ(failures, runs);
             if (expected == 0) {
-                EXPECT_GE(runs, 2) << "working buffer and block";
+                // The working buffer, which then becomes the block.
+                EXPECT_GE(runs, 1) << "the working buffer";
             }
         }
     }
