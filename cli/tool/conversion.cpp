@@ -1,6 +1,8 @@
 #include "tool/conversion.h"
 
+#include <exception>
 #include <limits>
+#include <new>
 
 #include "tool/file_io.h"
 #include "tool/result_text.h"
@@ -43,8 +45,10 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     return r;
 }
 
-ConversionResult ConvertFile(const std::string &input, const std::string &output,
-                             const ConvertOptions &options) {
+namespace {
+
+ConversionResult ReadPrepareAndConvert(const std::string &input, const std::string &output,
+                                       const ConvertOptions &options) {
     ConversionResult r;
     std::string error;
     const auto bytes = ReadWholeFile(input, error);
@@ -70,6 +74,25 @@ ConversionResult ConvertFile(const std::string &input, const std::string &output
     ConversionResult call = ConvertImage(prepared.image, output, options);
     call.notes = std::move(prepared.notes);
     return call;
+}
+
+}  // namespace
+
+ConversionResult ConvertFile(const std::string &input, const std::string &output,
+                             const ConvertOptions &options) {
+    // A batch runs this on worker threads, where an escaping exception would end the whole
+    // program: a failure of one input, memory included, stays that input's failure.
+    try {
+        return ReadPrepareAndConvert(input, output, options);
+    } catch (const std::bad_alloc &) {
+        ConversionResult r;
+        r.error = "out of memory";
+        return r;
+    } catch (const std::exception &e) {
+        ConversionResult r;
+        r.error = e.what();
+        return r;
+    }
 }
 
 }  // namespace orucnv::tool
