@@ -34,7 +34,6 @@ class Descriptor {
     int fd_;
 };
 
-
 bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -78,9 +77,13 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
 
 }  // namespace
 
-bool RemoveFile(const char *path) noexcept { return ::unlink(path) == 0; }
+bool RemoveFile(const char *path) noexcept {
+    return ::unlink(path) == 0;
+}
 
-unsigned long CurrentProcessId() noexcept { return static_cast<unsigned long>(::getpid()); }
+unsigned long CurrentProcessId() noexcept {
+    return static_cast<unsigned long>(::getpid());
+}
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {

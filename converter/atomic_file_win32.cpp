@@ -30,7 +30,6 @@ class Handle {
     HANDLE h_;
 };
 
-
 bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
@@ -73,9 +72,13 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
 
 }  // namespace
 
-bool RemoveFile(const char *path) noexcept { return ::DeleteFileA(path) != 0; }
+bool RemoveFile(const char *path) noexcept {
+    return ::DeleteFileA(path) != 0;
+}
 
-unsigned long CurrentProcessId() noexcept { return ::GetCurrentProcessId(); }
+unsigned long CurrentProcessId() noexcept {
+    return ::GetCurrentProcessId();
+}
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {

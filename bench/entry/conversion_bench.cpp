@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "orucnv/orucnv.h"
-#include "support/heap_meter.h"
 #include "platform/dynamic_library.h"
 #include "plugin/test_converter.h"
+#include "support/heap_meter.h"
 #include "support/wave_builder.h"
 
 namespace {
@@ -39,7 +39,8 @@ double SecondsPerMemcpy(const orucnv::testing::Bytes &image) {
         std::memcpy(copy.data(), image.data(), image.size());
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -50,8 +51,8 @@ void BM_ConvertWave(benchmark::State &state) {
     const double memcpySeconds = SecondsPerMemcpy(image);
     // Hold the test converter and make it return at once, copying nothing.
     const auto converter = orucnv::platform::LoadedLibrary::Load(CNV_LIBRARY_NAME);
-    const auto configure = reinterpret_cast<TestConverterConfigureFunction>(
-        converter.Find(TEST_CONVERTER_CONFIGURE));
+    const auto configure =
+        reinterpret_cast<TestConverterConfigureFunction>(converter.Find(TEST_CONVERTER_CONFIGURE));
     if (configure == nullptr) {
         state.SkipWithError("the test converter is not beside the benchmark");
         return;
@@ -65,8 +66,8 @@ void BM_ConvertWave(benchmark::State &state) {
         const std::size_t baseline = orucnv::bench::StartHeapPeak();
         std::uint32_t code = 0;
         const auto start = std::chrono::steady_clock::now();
-        const std::int32_t r = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()),
-                                      &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+        const std::int32_t r = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
+                                      0, 0, &code, ORUCNV_MODE_ADPCM4);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (r < 0) state.SkipWithError("conversion failed");
         peakExtra = std::max(peakExtra, orucnv::bench::HeapPeakSince(baseline));
@@ -81,7 +82,12 @@ void BM_ConvertWave(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(image.size()));
 }
-BENCHMARK(BM_ConvertWave)->Arg(10)->Arg(600)->Arg(3600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertWave)
+    ->Arg(10)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -35,7 +35,9 @@ void CountedFree(void *pointer) noexcept {
 
 }  // namespace
 
-std::size_t HeapHeld() noexcept { return held.load(); }
+std::size_t HeapHeld() noexcept {
+    return held.load();
+}
 
 std::size_t StartHeapPeak() noexcept {
     const std::size_t now = held.load();
@@ -43,13 +45,27 @@ std::size_t StartHeapPeak() noexcept {
     return now;
 }
 
-std::size_t HeapPeakSince(std::size_t baseline) noexcept { return peak.load() - baseline; }
+std::size_t HeapPeakSince(std::size_t baseline) noexcept {
+    return peak.load() - baseline;
+}
 
 }  // namespace orucnv::bench
 
-void *operator new(std::size_t size) { return orucnv::bench::CountedAllocate(size); }
-void *operator new[](std::size_t size) { return orucnv::bench::CountedAllocate(size); }
-void operator delete(void *p) noexcept { orucnv::bench::CountedFree(p); }
-void operator delete[](void *p) noexcept { orucnv::bench::CountedFree(p); }
-void operator delete(void *p, std::size_t) noexcept { orucnv::bench::CountedFree(p); }
-void operator delete[](void *p, std::size_t) noexcept { orucnv::bench::CountedFree(p); }
+void *operator new(std::size_t size) {
+    return orucnv::bench::CountedAllocate(size);
+}
+void *operator new[](std::size_t size) {
+    return orucnv::bench::CountedAllocate(size);
+}
+void operator delete(void *p) noexcept {
+    orucnv::bench::CountedFree(p);
+}
+void operator delete[](void *p) noexcept {
+    orucnv::bench::CountedFree(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    orucnv::bench::CountedFree(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    orucnv::bench::CountedFree(p);
+}

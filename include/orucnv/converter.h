@@ -47,13 +47,13 @@ typedef int32_t(CNV_CALL *CnvToFunction)(ConvertRequest *request, int32_t size);
 /* Failure values: 0x80000000 alone or plus one bit. orucnv maps 0x80000000 to result code
  * 0x5A000100 and 0x80000000 + (1 << b) to 0x5A000101 + b; 0x80000001 also makes OruCnv
  * return -2 instead of -1. */
-#define CNV_FAILURE 0x80000000u                  /* unspecified failure */
-#define CNV_FAILURE_BAD_ARGUMENTS 0x80000001u    /* null request, wrong size, reserved value set */
-#define CNV_FAILURE_MALFORMED_IMAGE 0x80000002u  /* not a well-formed Standard MIDI File */
+#define CNV_FAILURE 0x80000000u                 /* unspecified failure */
+#define CNV_FAILURE_BAD_ARGUMENTS 0x80000001u   /* null request, wrong size, reserved value set */
+#define CNV_FAILURE_MALFORMED_IMAGE 0x80000002u /* not a well-formed Standard MIDI File */
 #define CNV_FAILURE_OUTPUT_NOT_WRITABLE 0x80000004u /* the output file cannot be created */
-#define CNV_FAILURE_WRITE_FAILED 0x80000008u     /* writing or renaming the output failed */
-#define CNV_FAILURE_OUT_OF_MEMORY 0x80000010u    /* the converter ran out of memory */
-#define CNV_FAILURE_INTERNAL 0x80000020u         /* the converter failed for another reason */
+#define CNV_FAILURE_WRITE_FAILED 0x80000008u        /* writing or renaming the output failed */
+#define CNV_FAILURE_OUT_OF_MEMORY 0x80000010u       /* the converter ran out of memory */
+#define CNV_FAILURE_INTERNAL 0x80000020u            /* the converter failed for another reason */
 
 #ifdef __cplusplus
 } /* extern "C" */

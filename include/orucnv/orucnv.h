@@ -84,20 +84,22 @@ typedef struct ContentsInfo {
 #define ORUCNV_MODE_PCM8 0x00005100u      /* the usual mode word for 8-bit PCM */
 
 /* Result codes, written to *resultCode when a call fails (never on success). */
-#define ORUCNV_RESULT_CONVERTER_MISSING 0x5A000001u  /* converter library or its entry not found */
-#define ORUCNV_RESULT_CONVERTER_NOT_CALLED 0x5A000001u /* the converter entry could not be called */
-#define ORUCNV_RESULT_BAD_CONTENTS_INFO 0xFAF00000u  /* code type or class byte not accepted */
-#define ORUCNV_RESULT_BAD_MODE 0xFAF00002u           /* mode byte not 0x00, 0x50 or 0x51 */
-#define ORUCNV_RESULT_NOT_WAVE_OR_AIFF 0xFA000007u   /* not RIFF/WAVE or FORM/AIFF */
-#define ORUCNV_RESULT_BAD_FORMAT_CHUNK 0xFA000008u   /* no complete fmt chunk; AIFF chunk past end */
-#define ORUCNV_RESULT_BAD_AUDIO_DATA 0xFA000009u     /* unsupported tag, no data, encoding failed */
+#define ORUCNV_RESULT_CONVERTER_MISSING 0x5A000001u /* converter library or its entry not found */
+#define ORUCNV_RESULT_CONVERTER_NOT_CALLED 0x5A000001u /* the converter entry could not be called \
+                                                        */
+#define ORUCNV_RESULT_BAD_CONTENTS_INFO 0xFAF00000u    /* code type or class byte not accepted */
+#define ORUCNV_RESULT_BAD_MODE 0xFAF00002u             /* mode byte not 0x00, 0x50 or 0x51 */
+#define ORUCNV_RESULT_NOT_WAVE_OR_AIFF 0xFA000007u     /* not RIFF/WAVE or FORM/AIFF */
+#define ORUCNV_RESULT_BAD_FORMAT_CHUNK 0xFA000008u /* no complete fmt chunk; AIFF chunk past end \
+                                                    */
+#define ORUCNV_RESULT_BAD_AUDIO_DATA 0xFA000009u   /* unsupported tag, no data, encoding failed */
 #define ORUCNV_RESULT_UNSUPPORTED_SAMPLE_SIZE 0xFA000006u /* not 8 or 16 bits per sample */
-#define ORUCNV_RESULT_ADPCM_NEEDS_16BIT 0x5A000000u  /* 8-bit source with ADPCM requested */
-#define ORUCNV_RESULT_UNSUPPORTED_CHANNELS 0x5A000002u /* channel count not 1 or 2 */
-#define ORUCNV_RESULT_OUT_OF_MEMORY 0x5A000003u      /* memory ran out during the conversion */
-#define ORUCNV_RESULT_RATE_OUT_OF_RANGE 0xFA000005u  /* sample rate outside the allowed range */
-#define ORUCNV_RESULT_CONVERTER_FAILED 0x5A000100u   /* the converter returned 0x80000000 */
-#define ORUCNV_RESULT_CONVERTER_RAISED 0x5A000100u   /* the converter entry raised an exception */
+#define ORUCNV_RESULT_ADPCM_NEEDS_16BIT 0x5A000000u       /* 8-bit source with ADPCM requested */
+#define ORUCNV_RESULT_UNSUPPORTED_CHANNELS 0x5A000002u    /* channel count not 1 or 2 */
+#define ORUCNV_RESULT_OUT_OF_MEMORY 0x5A000003u           /* memory ran out during the conversion */
+#define ORUCNV_RESULT_RATE_OUT_OF_RANGE 0xFA000005u /* sample rate outside the allowed range */
+#define ORUCNV_RESULT_CONVERTER_FAILED 0x5A000100u  /* the converter returned 0x80000000 */
+#define ORUCNV_RESULT_CONVERTER_RAISED 0x5A000100u  /* the converter entry raised an exception */
 /* The converter returned 0x80000000 + (1 << b), b = 0 ... 7: code 0x5A000101 + b. */
 #define ORUCNV_RESULT_CONVERTER_BIT(b) (0x5A000101u + (uint32_t)(b))
 /* Any other negative converter result is itself written as the result code. */

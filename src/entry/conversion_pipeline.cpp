@@ -46,12 +46,18 @@ void BuildSequence(MidiSequence &sequence, const AudioSource &source, const Cont
 std::uint32_t LoaderStatusResultCode(std::uint8_t status) noexcept {
     switch (status) {
         case 3:
-        case 7: return ORUCNV_RESULT_NOT_WAVE_OR_AIFF;
-        case 5: return ORUCNV_RESULT_ADPCM_NEEDS_16BIT;
-        case 6: return ORUCNV_RESULT_UNSUPPORTED_SAMPLE_SIZE;
-        case 8: return ORUCNV_RESULT_BAD_FORMAT_CHUNK;
-        case 10: return ORUCNV_RESULT_UNSUPPORTED_CHANNELS;
-        default: return ORUCNV_RESULT_BAD_AUDIO_DATA;
+        case 7:
+            return ORUCNV_RESULT_NOT_WAVE_OR_AIFF;
+        case 5:
+            return ORUCNV_RESULT_ADPCM_NEEDS_16BIT;
+        case 6:
+            return ORUCNV_RESULT_UNSUPPORTED_SAMPLE_SIZE;
+        case 8:
+            return ORUCNV_RESULT_BAD_FORMAT_CHUNK;
+        case 10:
+            return ORUCNV_RESULT_UNSUPPORTED_CHANNELS;
+        default:
+            return ORUCNV_RESULT_BAD_AUDIO_DATA;
     }
 }
 

@@ -28,13 +28,18 @@ std::string_view LibraryFileName(std::int32_t slot) noexcept {
 
 std::string_view EntryName(std::int32_t direction) noexcept {
     switch (direction) {
-        case 0: return CNV_ENTRY_FROM;
-        case 1: return CNV_ENTRY_TO;
-        default: return {};
+        case 0:
+            return CNV_ENTRY_FROM;
+        case 1:
+            return CNV_ENTRY_TO;
+        default:
+            return {};
     }
 }
 
-ConverterLibrary::~ConverterLibrary() { Unload(); }
+ConverterLibrary::~ConverterLibrary() {
+    Unload();
+}
 
 void *ConverterLibrary::LoadEntry(std::int32_t slot, std::int32_t direction) noexcept {
     const std::string_view file = LibraryFileName(slot);
@@ -57,9 +62,9 @@ std::int32_t ConverterLibrary::Call(ConvertRequest *request, std::int32_t slot,
     CallStatus outcome = CallStatus::NotCalled;
     std::int32_t result = 0;
     if (void *entry = LoadEntry(slot, direction)) {
-        const platform::GuardedCallResult call = platform::CallGuarded(
-            reinterpret_cast<CnvToFunction>(entry), request,
-            static_cast<std::int32_t>(sizeof(ConvertRequest)));
+        const platform::GuardedCallResult call =
+            platform::CallGuarded(reinterpret_cast<CnvToFunction>(entry), request,
+                                  static_cast<std::int32_t>(sizeof(ConvertRequest)));
         if (call.outcome == platform::GuardedOutcome::Returned) {
             outcome = CallStatus::Called;
             result = call.value;
@@ -71,6 +76,8 @@ std::int32_t ConverterLibrary::Call(ConvertRequest *request, std::int32_t slot,
     return result;
 }
 
-int ConverterLibrary::Unload() noexcept { return library_.Free() ? 1 : 0; }
+int ConverterLibrary::Unload() noexcept {
+    return library_.Free() ? 1 : 0;
+}
 
 }  // namespace orucnv

@@ -27,7 +27,7 @@ enum class CallStatus {
 };
 
 class ConverterLibrary {
-public:
+  public:
     ConverterLibrary() noexcept = default;
     virtual ~ConverterLibrary();
     ConverterLibrary(const ConverterLibrary &) = delete;
@@ -44,7 +44,7 @@ public:
     // Frees the held library: nonzero when one was held and freed, else 0.
     int Unload() noexcept;
 
-private:
+  private:
     // Steps shared by IsAvailable and Call: the entry's address, or null.
     void *LoadEntry(std::int32_t slot, std::int32_t direction) noexcept;
 

@@ -17,9 +17,9 @@ namespace event_template_bytes {
 inline constexpr std::uint8_t kContentsInfo[] = {0xF0, 0x0C, 0x43, 0x79, 0x06, 0x7D, 0x01,
                                                  0x00, 0x00, 0x32, 0x01, 0x05, 0x00, 0xF7};
 // Device message sub-id 2 with nineteen zero data bytes.
-inline constexpr std::uint8_t kSubId2[] = {0xF0, 0x19, 0x43, 0x79, 0x06, 0x7D, 0x02, 0, 0, 0,
-                                           0,    0,    0,    0,    0,    0,    0,    0, 0, 0,
-                                           0,    0,    0,    0,    0,    0,    0xF7};
+inline constexpr std::uint8_t kSubId2[] = {0xF0, 0x19, 0x43, 0x79, 0x06, 0x7D, 0x02, 0, 0,
+                                           0,    0,    0,    0,    0,    0,    0,    0, 0,
+                                           0,    0,    0,    0,    0,    0,    0,    0, 0xF7};
 // Device message of the 7F group, sub-id 0, data byte 0x64.
 inline constexpr std::uint8_t kGroup7FSubId0[] = {0xF0, 0x07, 0x43, 0x79, 0x06,
                                                   0x7F, 0x00, 0x64, 0xF7};

@@ -10,7 +10,8 @@ namespace orucnv {
 namespace {
 
 bool IsAcceptedRecord(const ContentsInfo &info) noexcept {
-    const bool codeTypeOk = info.codeType <= ORUCNV_CODE_TYPE_2 || info.codeType == ORUCNV_CODE_TYPE_UTF8;
+    const bool codeTypeOk =
+        info.codeType <= ORUCNV_CODE_TYPE_2 || info.codeType == ORUCNV_CODE_TYPE_UTF8;
     return codeTypeOk && info.classByte >= ORUCNV_CLASS_BYTE_MIN;
 }
 
@@ -18,9 +19,12 @@ bool IsAcceptedRecord(const ContentsInfo &info) noexcept {
 std::uint8_t SampleWidthOfMode(std::uint32_t mode) noexcept {
     switch (ORUCNV_MODE_BYTE(mode)) {
         case ORUCNV_MODE_BYTE_ADPCM4:
-        case ORUCNV_MODE_BYTE_ADPCM4_ALT: return 4;
-        case ORUCNV_MODE_BYTE_PCM8: return 8;
-        default: return 0;
+        case ORUCNV_MODE_BYTE_ADPCM4_ALT:
+            return 4;
+        case ORUCNV_MODE_BYTE_PCM8:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -42,13 +46,10 @@ std::int32_t Convert(const std::uint8_t *image, std::uint32_t imageSize, const C
 }  // namespace
 }  // namespace orucnv
 
-extern "C" ORUCNV_API std::int32_t ORUCNV_CALL OruCnv(const std::uint8_t *image,
-                                                      std::uint32_t imageSize,
-                                                      const ContentsInfo *info,
-                                                      std::uintptr_t hostValue1,
-                                                      std::uintptr_t hostValue2,
-                                                      std::uint32_t *resultCode,
-                                                      std::uint32_t mode) {
+extern "C" ORUCNV_API std::int32_t ORUCNV_CALL
+OruCnv(const std::uint8_t *image, std::uint32_t imageSize, const ContentsInfo *info,
+       std::uintptr_t hostValue1, std::uintptr_t hostValue2, std::uint32_t *resultCode,
+       std::uint32_t mode) {
     // No exception crosses the export: whatever escapes the conversion (memory exhaustion is
     // the only one the library raises) has already released the call's objects on its way.
     try {

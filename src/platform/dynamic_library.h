@@ -10,10 +10,12 @@ namespace orucnv::platform {
 // One load of a shared library, freed when the object goes away. Loads are counted by the
 // operating system, so two objects that load the same file both hold it.
 class LoadedLibrary {
-public:
+  public:
     LoadedLibrary() noexcept = default;
     ~LoadedLibrary() { Free(); }
-    LoadedLibrary(LoadedLibrary &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    LoadedLibrary(LoadedLibrary &&other) noexcept : handle_(other.handle_) {
+        other.handle_ = nullptr;
+    }
     LoadedLibrary &operator=(LoadedLibrary &&other) noexcept {
         if (this != &other) {
             Free();
@@ -35,7 +37,7 @@ public:
     // Frees the load: true when one was held and freeing succeeded. Afterwards none is held.
     bool Free() noexcept;
 
-private:
+  private:
     void *handle_ = nullptr;
 };
 

@@ -46,7 +46,7 @@ TEST(EntryName, NamesBothDirectionsOnly) {
 }
 
 class ConverterLibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(control.IsLoaded()) << "the test converter must sit beside the test program";
         control.Configure(TEST_CONVERTER_RETURN, 0);

@@ -19,8 +19,8 @@ struct Outcome {
 
 Outcome Call(const Bytes &image, const ContentsInfo &info, std::uint32_t mode) {
     std::uint32_t code = kUntouched;
-    const std::int32_t value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()),
-                                      &info, 0, 0, &code, mode);
+    const std::int32_t value =
+        OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info, 0, 0, &code, mode);
     return {value, code};
 }
 
@@ -36,7 +36,7 @@ Bytes ShortWave() {
 }
 
 class EntryChecksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(control.IsLoaded());
         control.Configure(TEST_CONVERTER_RETURN, 0);
@@ -50,9 +50,9 @@ TEST_F(EntryChecksTest, CodeTypeAndClassByte) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, 0xF8, true},     {1, 0xF8, true},      {2, 0xFF, true},    {0x23, 0xF8, true},
-        {3, 0xF8, false},    {0x22, 0xF8, false},  {0x24, 0xF8, false}, {0xFF, 0xFF, false},
-        {0, 0xF7, false},    {0, 0x00, false},     {0x23, 0xF7, false}, {0, 0xFC, true},
+        {0, 0xF8, true},  {1, 0xF8, true},     {2, 0xFF, true},     {0x23, 0xF8, true},
+        {3, 0xF8, false}, {0x22, 0xF8, false}, {0x24, 0xF8, false}, {0xFF, 0xFF, false},
+        {0, 0xF7, false}, {0, 0x00, false},    {0x23, 0xF7, false}, {0, 0xFC, true},
     };
     for (const Case &c : cases) {
         const Outcome o = Call(ShortWave(), Record(c.codeType, c.classByte), ORUCNV_MODE_ADPCM4);

@@ -76,8 +76,8 @@ int main(int argc, char **argv) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<std::int16_t>((i * 7919) % 30000 - 15000);
     }
-    Dump("built-mono-8000", orucnv::testing::MakeWave(1, 8000, 16, orucnv::testing::Pcm16LE(samples)),
-         control);
+    Dump("built-mono-8000",
+         orucnv::testing::MakeWave(1, 8000, 16, orucnv::testing::Pcm16LE(samples)), control);
     Dump("built-stereo-6000",
          orucnv::testing::MakeWave(2, 6000, 16, orucnv::testing::Pcm16LE(samples)), control);
     Dump("built-aiff-11025",

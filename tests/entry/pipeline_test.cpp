@@ -37,8 +37,8 @@ ContentsInfo PlainRecord() {
 Outcome Convert(const Bytes &image, std::uint32_t mode, const ContentsInfo &info = PlainRecord(),
                 std::uintptr_t host1 = 0, std::uintptr_t host2 = 0) {
     std::uint32_t code = kUntouched;
-    const std::int32_t value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()),
-                                      &info, host1, host2, &code, mode);
+    const std::int32_t value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
+                                      host1, host2, &code, mode);
     return {value, code};
 }
 
@@ -49,7 +49,7 @@ Bytes Samples16(std::size_t count, std::uint16_t channels = 1) {
 }
 
 class PipelineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(control.IsLoaded());
         control.Configure(TEST_CONVERTER_RETURN_SIZE);
@@ -69,15 +69,15 @@ TEST_F(PipelineTest, RateLimitsAtEveryBound) {
         bool accepted;
     };
     const Case cases[] = {
-        {ORUCNV_MODE_ADPCM4, 1, 3999, false}, {ORUCNV_MODE_ADPCM4, 1, 4000, true},
-        {ORUCNV_MODE_ADPCM4, 1, 24000, true}, {ORUCNV_MODE_ADPCM4, 1, 24001, false},
-        {ORUCNV_MODE_ADPCM4, 2, 3999, false}, {ORUCNV_MODE_ADPCM4, 2, 4000, true},
-        {ORUCNV_MODE_ADPCM4, 2, 12000, true}, {ORUCNV_MODE_ADPCM4, 2, 12001, false},
-        {ORUCNV_MODE_ADPCM4, 2, 24000, false}, {ORUCNV_MODE_PCM8, 1, 3999, false},
-        {ORUCNV_MODE_PCM8, 1, 4000, true},    {ORUCNV_MODE_PCM8, 1, 12000, true},
-        {ORUCNV_MODE_PCM8, 1, 12001, false},  {ORUCNV_MODE_PCM8, 2, 3999, false},
-        {ORUCNV_MODE_PCM8, 2, 4000, true},    {ORUCNV_MODE_PCM8, 2, 6000, true},
-        {ORUCNV_MODE_PCM8, 2, 6001, false},   {ORUCNV_MODE_ADPCM4, 1, 0x80000000u, false},
+        {ORUCNV_MODE_ADPCM4, 1, 3999, false},        {ORUCNV_MODE_ADPCM4, 1, 4000, true},
+        {ORUCNV_MODE_ADPCM4, 1, 24000, true},        {ORUCNV_MODE_ADPCM4, 1, 24001, false},
+        {ORUCNV_MODE_ADPCM4, 2, 3999, false},        {ORUCNV_MODE_ADPCM4, 2, 4000, true},
+        {ORUCNV_MODE_ADPCM4, 2, 12000, true},        {ORUCNV_MODE_ADPCM4, 2, 12001, false},
+        {ORUCNV_MODE_ADPCM4, 2, 24000, false},       {ORUCNV_MODE_PCM8, 1, 3999, false},
+        {ORUCNV_MODE_PCM8, 1, 4000, true},           {ORUCNV_MODE_PCM8, 1, 12000, true},
+        {ORUCNV_MODE_PCM8, 1, 12001, false},         {ORUCNV_MODE_PCM8, 2, 3999, false},
+        {ORUCNV_MODE_PCM8, 2, 4000, true},           {ORUCNV_MODE_PCM8, 2, 6000, true},
+        {ORUCNV_MODE_PCM8, 2, 6001, false},          {ORUCNV_MODE_ADPCM4, 1, 0x80000000u, false},
         {ORUCNV_MODE_ADPCM4, 1, 0xFFFFFFFFu, false}, {ORUCNV_MODE_ADPCM4, 1, 0, false},
     };
     for (const Case &c : cases) {
@@ -152,9 +152,21 @@ TEST_F(PipelineTest, TrackHoldsMessagesInTheirFinishedOrder) {
     EXPECT_EQ(smf.division, 480);
     ASSERT_EQ(smf.tracks.size(), 1u);
     const auto &track = smf.tracks[0];
-    const std::vector<std::uint16_t> expectedKinds = {
-        kContentsInfo, kDataChunk, kStreamData, kStreamData, kStreamEnd, 0x7D02, 0x7F00,
-        0x7D10,        0,          0,           0,           0,          0,      0,      0};
+    const std::vector<std::uint16_t> expectedKinds = {kContentsInfo,
+                                                      kDataChunk,
+                                                      kStreamData,
+                                                      kStreamData,
+                                                      kStreamEnd,
+                                                      0x7D02,
+                                                      0x7F00,
+                                                      0x7D10,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0};
     EXPECT_EQ(Kinds(track), expectedKinds);
     ASSERT_EQ(track.size(), expectedKinds.size());
     EXPECT_EQ(track[0].bytes, (Bytes{0xF0, 0x0C, 0x43, 0x79, 0x06, 0x7D, 0x01, 0x08, 0x00, 0x34,
@@ -219,9 +231,12 @@ TEST_F(PipelineTest, ConverterResultsAndHostValues) {
         std::uint32_t code;
     };
     std::vector<Case> cases = {
-        {0x80000000u, -1, 0x5A000100u}, {0x80000003u, -1, 0x80000003u},
-        {0xFFFFFFFFu, -1, 0xFFFFFFFFu}, {0x80000100u, -1, 0x80000100u},
-        {0, 0, kUntouched},             {7, 7, kUntouched},
+        {0x80000000u, -1, 0x5A000100u},
+        {0x80000003u, -1, 0x80000003u},
+        {0xFFFFFFFFu, -1, 0xFFFFFFFFu},
+        {0x80000100u, -1, 0x80000100u},
+        {0, 0, kUntouched},
+        {7, 7, kUntouched},
         {0x7FFFFFFFu, INT_MAX, kUntouched},
     };
     for (std::uint32_t bit = 0; bit < 8; ++bit) {
@@ -253,14 +268,14 @@ TEST_F(PipelineTest, TextsReachTheDataChunk) {
     ContentsInfo info = PlainRecord();
     info.texts[ORUCNV_SLOT_ST].begin = title;
     info.texts[ORUCNV_SLOT_ST].end = title + 3;
-    ASSERT_GT(Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value,
-              0);
+    ASSERT_GT(
+        Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value, 0);
     const SmfImage smf = testing::ParseSmf(CapturedImage());
     const auto &track = smf.tracks.at(0);
     // 15 block bytes 44 63 68 00 00 00 00 07 53 54 00 03 41 42 43, packed 7 to 8.
-    const Bytes expected = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,                    //
-                            0x00, 0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00,              //
-                            0x00, 0x07, 0x53, 0x54, 0x00, 0x03, 0x41, 0x42,              //
+    const Bytes expected = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
+                            0x00, 0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00,  //
+                            0x00, 0x07, 0x53, 0x54, 0x00, 0x03, 0x41, 0x42,  //
                             0x00, 0x43, 0xF7};
     EXPECT_EQ(track.at(1).bytes, expected);
 }
@@ -309,7 +324,8 @@ TEST_F(PipelineTest, SixteenThreadsGiveTheImagesOfOne) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 4; ++round) convertOn(t, together[static_cast<std::size_t>(t)]);
+            for (int round = 0; round < 4; ++round)
+                convertOn(t, together[static_cast<std::size_t>(t)]);
         });
     }
     for (std::thread &th : threads) th.join();

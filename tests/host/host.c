@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "orucnv/orucnv.h"
 #include "host_loader.h"
+#include "orucnv/orucnv.h"
 
 typedef int32_t(ORUCNV_CALL *OruCnvFunction)(const uint8_t *, uint32_t, const ContentsInfo *,
                                              uintptr_t, uintptr_t, uint32_t *, uint32_t);
@@ -29,9 +29,9 @@ int main(void) {
 
     /* A RIFF/WAVE of four 16-bit mono samples at 8000 Hz. */
     static const uint8_t wave[] = {
-        'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-        1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0,
-        0, 0, 0x10, 0x27, 0xF0, 0xD8, 0x00, 0x00, 0x88, 0x13};
+        'R', 'I', 'F', 'F', 44, 0, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ', 16, 0,
+        0,   0,   1,   0,   1,  0, 0x40, 0x1F, 0,    0,    0x80, 0x3E, 0,    0,    2,    0,   16, 0,
+        'd', 'a', 't', 'a', 8,  0, 0,    0,    0x10, 0x27, 0xF0, 0xD8, 0x00, 0x00, 0x88, 0x13};
     static const uint8_t noChunks[] = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     static const uint8_t title[] = {'H', 'o', 's', 't'};
     ContentsInfo info;
@@ -57,7 +57,8 @@ int main(void) {
     code = 0x12345678u;
     info.classByte = 0xF8;
     result = convert(noChunks, sizeof noChunks, &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
-    Check(result == -1 && code == ORUCNV_RESULT_BAD_FORMAT_CHUNK, "a WAVE without chunks is refused");
+    Check(result == -1 && code == ORUCNV_RESULT_BAD_FORMAT_CHUNK,
+          "a WAVE without chunks is refused");
 
     Check(HostFree(library), "the core library is freed");
     printf("host: %d failed\n", failures);

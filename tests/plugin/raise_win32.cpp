@@ -2,4 +2,6 @@
 
 #include "raise.h"
 
-void RaiseCustomException(std::uint32_t code) { RaiseException(code, 0, 0, nullptr); }
+void RaiseCustomException(std::uint32_t code) {
+    RaiseException(code, 0, 0, nullptr);
+}

@@ -51,14 +51,19 @@ extern "C" CNV_EXPORT std::int32_t CNV_CALL CnvTo(ConvertRequest *request, std::
     r.image = s.image.data();
     r.imageCopySize = s.image.size();
     switch (s.mode) {
-        case TEST_CONVERTER_THROW: throw std::runtime_error("test converter throws");
+        case TEST_CONVERTER_THROW:
+            throw std::runtime_error("test converter throws");
         case TEST_CONVERTER_FAULT: {
             volatile int *nowhere = nullptr;
             *nowhere = 1;
             return 0;
         }
-        case TEST_CONVERTER_RAISE: RaiseCustomException(static_cast<std::uint32_t>(s.value)); return 0;
-        case TEST_CONVERTER_RETURN_SIZE: return static_cast<std::int32_t>(request->midiImageSize);
-        default: return s.value;
+        case TEST_CONVERTER_RAISE:
+            RaiseCustomException(static_cast<std::uint32_t>(s.value));
+            return 0;
+        case TEST_CONVERTER_RETURN_SIZE:
+            return static_cast<std::int32_t>(request->midiImageSize);
+        default:
+            return s.value;
     }
 }

@@ -41,15 +41,27 @@ void *Allocate(std::size_t size) {
 void FailAllocationAt(std::int64_t index) noexcept {
     State() = SeamState{true, false, index, 0};
 }
-void DisarmAllocationFailure() noexcept { State().counting = false; }
-std::int64_t AllocationCount() noexcept { return State().count; }
-bool AllocationFailureHappened() noexcept { return State().failed; }
-void StartCountingAllocations() noexcept { State() = SeamState{true, false, -1, 0}; }
+void DisarmAllocationFailure() noexcept {
+    State().counting = false;
+}
+std::int64_t AllocationCount() noexcept {
+    return State().count;
+}
+bool AllocationFailureHappened() noexcept {
+    return State().failed;
+}
+void StartCountingAllocations() noexcept {
+    State() = SeamState{true, false, -1, 0};
+}
 
 }  // namespace orucnv::testing
 
-void *operator new(std::size_t size) { return orucnv::testing::Allocate(size); }
-void *operator new[](std::size_t size) { return orucnv::testing::Allocate(size); }
+void *operator new(std::size_t size) {
+    return orucnv::testing::Allocate(size);
+}
+void *operator new[](std::size_t size) {
+    return orucnv::testing::Allocate(size);
+}
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
     try {
         return orucnv::testing::Allocate(size);
@@ -64,7 +76,15 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
         return nullptr;
     }
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    std::free(p);
+}

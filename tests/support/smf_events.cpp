@@ -6,7 +6,7 @@ namespace orucnv::testing {
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(const std::vector<std::uint8_t> &bytes) : bytes_(bytes) {}
     bool Has(std::size_t n) const { return bytes_.size() - pos_ >= n; }
     std::size_t Position() const { return pos_; }
@@ -31,7 +31,7 @@ public:
     }
     void Skip(std::size_t n) { pos_ += n; }
 
-private:
+  private:
     const std::vector<std::uint8_t> &bytes_;
     std::size_t pos_ = 0;
 };

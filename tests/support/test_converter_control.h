@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/test_converter.h"
 #include "platform/dynamic_library.h"
+#include "plugin/test_converter.h"
 
 namespace orucnv::testing {
 
 class TestConverterControl {
-public:
+  public:
     TestConverterControl()
         : library_(platform::LoadedLibrary::Load(CNV_LIBRARY_NAME)),
           configure_(reinterpret_cast<TestConverterConfigureFunction>(
@@ -22,7 +22,7 @@ public:
     void Configure(std::int32_t mode, std::int32_t value = 0) const { configure_(mode, value); }
     const TestConverterRecord &LastCall() const { return *lastCall_(); }
 
-private:
+  private:
     platform::LoadedLibrary library_;
     TestConverterConfigureFunction configure_;
     TestConverterRecordFunction lastCall_;

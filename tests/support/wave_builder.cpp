@@ -20,7 +20,9 @@ void AppendBE32(Bytes &b, std::uint32_t v) {
     AppendBE16(b, static_cast<std::uint16_t>(v >> 16));
     AppendBE16(b, static_cast<std::uint16_t>(v));
 }
-void AppendId(Bytes &b, std::string_view id) { b.insert(b.end(), id.begin(), id.end()); }
+void AppendId(Bytes &b, std::string_view id) {
+    b.insert(b.end(), id.begin(), id.end());
+}
 
 void AppendRiffChunk(Bytes &b, std::string_view id, const Bytes &data) {
     AppendId(b, id);

@@ -35,6 +35,8 @@ GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
     return result;
 }
 
-bool ContainsHardwareFaults() noexcept { return false; }
+bool ContainsHardwareFaults() noexcept {
+    return false;
+}
 
 }  // namespace orucnv::platform

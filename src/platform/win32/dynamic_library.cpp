@@ -90,6 +90,8 @@ GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
     return result;
 }
 
-bool ContainsHardwareFaults() noexcept { return true; }
+bool ContainsHardwareFaults() noexcept {
+    return true;
+}
 
 }  // namespace orucnv::platform

@@ -21,8 +21,8 @@ TEST(MissingConverter, ComesBeforeEveryOtherCheck) {
         info.codeType = c.codeType;
         info.classByte = c.classByte;
         std::uint32_t code = 0;
-        EXPECT_EQ(OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info, 0, 0,
-                         &code, c.mode),
+        EXPECT_EQ(OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info, 0, 0, &code,
+                         c.mode),
                   -1);
         EXPECT_EQ(code, ORUCNV_RESULT_CONVERTER_MISSING);
     }
