@@ -8,7 +8,7 @@
 
 #include "orucnv/orucnv.h"
 #include "support/alloc_seam.h"
-#include "support/smf_events.h"
+#include "support/smf_reader.h"
 #include "support/test_converter_control.h"
 #include "support/wave_builder.h"
 
@@ -139,19 +139,28 @@ std::vector<std::uint16_t> Kinds(const std::vector<SmfEvent> &track) {
     return kinds;
 }
 
+// The single track of a captured image, which must read back without damage.
+std::vector<SmfEvent> OnlyTrack(const Bytes &image) {
+    const SmfImage smf = testing::ReadSmf(image);
+    EXPECT_EQ(smf.error, "");
+    EXPECT_EQ(smf.tracks.size(), 1u);
+    return smf.tracks.empty() ? std::vector<SmfEvent>{} : smf.tracks[0].events;
+}
+
 TEST_F(PipelineTest, TrackHoldsMessagesInTheirFinishedOrder) {
     // 8000 samples at 8000 Hz: 4000 ADPCM bytes, two stream blocks, one second = 960 ticks.
     const Outcome o = Convert(testing::MakeWave(1, 8000, 16, Samples16(8000)), ORUCNV_MODE_ADPCM4);
     ASSERT_GT(o.value, 0);
     const Bytes image = CapturedImage();
     EXPECT_EQ(static_cast<std::uint32_t>(o.value), image.size());
-    const SmfImage smf = testing::ParseSmf(image);
+    const SmfImage smf = testing::ReadSmf(image);
+    ASSERT_EQ(smf.error, "");
     EXPECT_EQ(smf.headerLength, 14u);
     EXPECT_EQ(smf.format, 0);
     EXPECT_EQ(smf.trackCount, 1);
     EXPECT_EQ(smf.division, 480);
     ASSERT_EQ(smf.tracks.size(), 1u);
-    const auto &track = smf.tracks[0];
+    const auto &track = smf.tracks[0].events;
     const std::vector<std::uint16_t> expectedKinds = {kContentsInfo,
                                                       kDataChunk,
                                                       kStreamData,
@@ -176,9 +185,9 @@ TEST_F(PipelineTest, TrackHoldsMessagesInTheirFinishedOrder) {
     EXPECT_EQ(track[8].bytes, (Bytes{0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}));
     EXPECT_EQ(track[12].bytes, (Bytes{0x90, 0x00, 0x7F}));
     EXPECT_EQ(track[13].bytes, (Bytes{0x90, 0x00, 0x00}));
-    EXPECT_EQ(track[13].delta, 960u);
+    EXPECT_EQ(track[13].deltaTime, 960u);
     EXPECT_EQ(track[14].bytes, (Bytes{0xFF, 0x2F, 0x00}));
-    for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(track[i].delta, 0u) << i;
+    for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(track[i].deltaTime, 0u) << i;
 }
 
 TEST_F(PipelineTest, NoteOffTicks) {
@@ -205,19 +214,17 @@ TEST_F(PipelineTest, NoteOffTicks) {
     for (const Case &c : cases) {
         const Outcome o = Convert(c.image, c.mode);
         ASSERT_GT(o.value, 0) << c.what << ": 0x" << std::hex << o.code;
-        const SmfImage smf = testing::ParseSmf(CapturedImage());
-        ASSERT_EQ(smf.tracks.size(), 1u);
-        const auto &track = smf.tracks[0];
+        const std::vector<SmfEvent> track = OnlyTrack(CapturedImage());
         ASSERT_GE(track.size(), 2u);
         const SmfEvent &noteOff = track[track.size() - 2];
         EXPECT_EQ(noteOff.bytes, (Bytes{0x90, 0x00, 0x00})) << c.what;
-        EXPECT_EQ(noteOff.delta, c.ticks) << c.what;
+        EXPECT_EQ(noteOff.deltaTime, c.ticks) << c.what;
     }
 }
 
 TEST_F(PipelineTest, EmptyStreamHasNoStreamMessages) {
     ASSERT_GT(Convert(testing::MakeAiff(2, 0, 16, 8000, {}), ORUCNV_MODE_ADPCM4).value, 0);
-    const std::vector<std::uint16_t> kinds = Kinds(testing::ParseSmf(CapturedImage()).tracks.at(0));
+    const std::vector<std::uint16_t> kinds = Kinds(OnlyTrack(CapturedImage()));
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kStreamData), 0);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kStreamEnd), 0);
     EXPECT_EQ(kinds[1], kDataChunk);
@@ -270,8 +277,7 @@ TEST_F(PipelineTest, TextsReachTheDataChunk) {
     info.texts[ORUCNV_SLOT_ST].end = title + 3;
     ASSERT_GT(
         Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value, 0);
-    const SmfImage smf = testing::ParseSmf(CapturedImage());
-    const auto &track = smf.tracks.at(0);
+    const std::vector<SmfEvent> track = OnlyTrack(CapturedImage());
     // 15 block bytes 44 63 68 00 00 00 00 07 53 54 00 03 41 42 43, packed 7 to 8.
     const Bytes expected = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
                             0x00, 0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00,  //

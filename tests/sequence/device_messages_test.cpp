@@ -10,7 +10,7 @@
 #include "platform/scratch_memory.h"
 #include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
-#include "smf_reader.h"
+#include "support/smf_reader.h"
 
 namespace orucnv {
 namespace {

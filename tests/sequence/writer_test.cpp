@@ -3,7 +3,7 @@
 
 #include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
-#include "smf_reader.h"
+#include "support/smf_reader.h"
 
 namespace orucnv {
 namespace {

@@ -144,4 +144,14 @@ SmfImage ReadSmf(const std::uint8_t *image, std::size_t size) {
     return smf;
 }
 
+std::uint16_t DeviceKind(const SmfEvent &event) {
+    const auto &b = event.bytes;
+    if (b.size() < 8 || b[0] != 0xF0) return 0;
+    std::size_t i = 1;
+    while (i < b.size() && (b[i] & 0x80u) != 0) ++i;  // the length quantity
+    ++i;
+    if (i + 5 > b.size() || b[i] != 0x43 || b[i + 1] != 0x79 || b[i + 2] != 0x06) return 0;
+    return static_cast<std::uint16_t>((b[i + 3] << 8) | b[i + 4]);
+}
+
 }  // namespace orucnv::testing

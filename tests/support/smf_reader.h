@@ -34,4 +34,8 @@ inline SmfImage ReadSmf(const std::vector<std::uint8_t> &image) {
     return ReadSmf(image.data(), image.size());
 }
 
+// A device message's group and sub-id (the two bytes after F0, its length and 43 79 06), as
+// 0x7D01 and so on; 0 for every other event.
+std::uint16_t DeviceKind(const SmfEvent &event);
+
 }  // namespace orucnv::testing
