@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "orucnv/orucnv.h"
+#include "platform/dynamic_library.h"
 #include "support/alloc_seam.h"
 #include "support/smf_reader.h"
 #include "support/test_converter_control.h"
@@ -20,6 +23,22 @@ using testing::SmfEvent;
 using testing::SmfImage;
 
 constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
+
+using OruCnvFunction = std::int32_t(ORUCNV_CALL *)(const std::uint8_t *, std::uint32_t,
+                                                   const ContentsInfo *, std::uintptr_t,
+                                                   std::uintptr_t, std::uint32_t *, std::uint32_t);
+
+// The export under test: linked in, or (ORUCNV_CORE_LIBRARY) taken from the shipped core
+// library, loaded by its file name from the test's folder as a host loads it.
+OruCnvFunction Export() {
+#if defined(ORUCNV_CORE_LIBRARY)
+    static const platform::LoadedLibrary core = platform::LoadedLibrary::Load(ORUCNV_CORE_LIBRARY);
+    static const auto exported = reinterpret_cast<OruCnvFunction>(core.Find("OruCnv"));
+    return exported;
+#else
+    return &OruCnv;
+#endif
+}
 constexpr std::uint16_t kContentsInfo = 0x7D01, kDataChunk = 0x7D03, kStreamData = 0x7F05,
                         kStreamEnd = 0x7F07;
 
@@ -37,8 +56,8 @@ ContentsInfo PlainRecord() {
 Outcome Convert(const Bytes &image, std::uint32_t mode, const ContentsInfo &info = PlainRecord(),
                 std::uintptr_t host1 = 0, std::uintptr_t host2 = 0) {
     std::uint32_t code = kUntouched;
-    const std::int32_t value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
-                                      host1, host2, &code, mode);
+    const std::int32_t value = Export()(image.data(), static_cast<std::uint32_t>(image.size()),
+                                        &info, host1, host2, &code, mode);
     return {value, code};
 }
 
@@ -51,6 +70,7 @@ Bytes Samples16(std::size_t count, std::uint16_t channels = 1) {
 class PipelineTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_NE(Export(), nullptr) << "the core library must sit beside the test program";
         ASSERT_TRUE(control.IsLoaded());
         control.Configure(TEST_CONVERTER_RETURN_SIZE);
     }
@@ -286,14 +306,45 @@ TEST_F(PipelineTest, TextsReachTheDataChunk) {
     EXPECT_EQ(track.at(1).bytes, expected);
 }
 
+TEST_F(PipelineTest, TextsFollowTheSystemCodePage) {
+    // Code type 0x23: the texts are converted from the system code page to UTF-8. The runs
+    // that know their code page (ORUCNV_EXPECT_ACP) check a character of it.
+    const char *expected = std::getenv("ORUCNV_EXPECT_ACP");
+    if (expected == nullptr || std::string(expected) != "932") {
+        GTEST_SKIP() << "runs in the Windows build under code page 932";
+    }
+    static const std::uint8_t hiragana[] = {0x82, 0xA0};  // U+3042 in code page 932
+    ContentsInfo info = PlainRecord();
+    info.codeType = 0x23;
+    info.texts[ORUCNV_SLOT_ST].begin = hiragana;
+    info.texts[ORUCNV_SLOT_ST].end = hiragana + 2;
+    ASSERT_GT(
+        Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value, 0);
+    const std::vector<SmfEvent> track = OnlyTrack(CapturedImage());
+    // Dch block 44 63 68 23 00 00 00 07 53 54 00 03 E3 81 82, packed 7 to 8.
+    const Bytes expectedMessage = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
+                                   0x00, 0x44, 0x63, 0x68, 0x23, 0x00, 0x00, 0x00,  //
+                                   0x03, 0x07, 0x53, 0x54, 0x00, 0x03, 0x63, 0x01,  //
+                                   0x40, 0x02, 0xF7};
+    ASSERT_GE(track.size(), 2u);
+    EXPECT_EQ(track[1].bytes, expectedMessage);
+}
+
 TEST_F(PipelineTest, EveryAllocationFailureIsReportedAndReleased) {
     const Bytes wave = testing::MakeWave(2, 8000, 16, Samples16(5000, 2));
+    testing::StartCountingAllocations();
+    Convert(wave, ORUCNV_MODE_ADPCM4);
+    const bool seamReachesLibrary = testing::AllocationCount() > 0;
+    testing::DisarmAllocationFailure();
+    if (!seamReachesLibrary) {
+        GTEST_SKIP() << "the core library allocates through its own C++ runtime here";
+    }
     std::int64_t failures = 0;
     const std::int64_t allocations = testing::ForEachAllocationFailure([&] {
         std::uint32_t code = kUntouched;
         const ContentsInfo info = PlainRecord();
-        const std::int32_t value = OruCnv(wave.data(), static_cast<std::uint32_t>(wave.size()),
-                                          &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+        const std::int32_t value = Export()(wave.data(), static_cast<std::uint32_t>(wave.size()),
+                                            &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
         if (testing::AllocationFailureHappened()) {
             ++failures;
             EXPECT_EQ(value, -1);
