@@ -49,7 +49,17 @@ bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
-WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size) {
+}  // namespace
+
+bool RemoveFile(const char *path) noexcept {
+    return ::unlink(path) == 0;
+}
+
+unsigned long CurrentProcessId() noexcept {
+    return static_cast<unsigned long>(::getpid());
+}
+
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryFor(path);
@@ -73,28 +83,6 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
         return WriteOutcome::Written;
     }
     return WriteOutcome::CannotCreate;
-}
-
-}  // namespace
-
-bool RemoveFile(const char *path) noexcept {
-    return ::unlink(path) == 0;
-}
-
-unsigned long CurrentProcessId() noexcept {
-    return static_cast<unsigned long>(::getpid());
-}
-
-WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
-                                 std::size_t size) noexcept {
-    if (path == nullptr || *path == '\0') {
-        return WriteOutcome::CannotCreate;
-    }
-    try {
-        return Write(path, data, size);
-    } catch (const std::bad_alloc &) {
-        return WriteOutcome::OutOfMemory;
-    }
 }
 
 }  // namespace orucnv::converter

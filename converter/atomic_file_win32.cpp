@@ -43,7 +43,17 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
-WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size) {
+}  // namespace
+
+bool RemoveFile(const char *path) noexcept {
+    return ::DeleteFileA(path) != 0;
+}
+
+unsigned long CurrentProcessId() noexcept {
+    return ::GetCurrentProcessId();
+}
+
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryFor(path);
@@ -68,28 +78,6 @@ WriteOutcome Write(const char *path, const std::uint8_t *data, std::size_t size)
         return WriteOutcome::Written;
     }
     return WriteOutcome::CannotCreate;
-}
-
-}  // namespace
-
-bool RemoveFile(const char *path) noexcept {
-    return ::DeleteFileA(path) != 0;
-}
-
-unsigned long CurrentProcessId() noexcept {
-    return ::GetCurrentProcessId();
-}
-
-WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
-                                 std::size_t size) noexcept {
-    if (path == nullptr || *path == '\0') {
-        return WriteOutcome::CannotCreate;
-    }
-    try {
-        return Write(path, data, size);
-    } catch (const std::bad_alloc &) {
-        return WriteOutcome::OutOfMemory;
-    }
 }
 
 }  // namespace orucnv::converter

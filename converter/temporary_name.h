@@ -2,14 +2,20 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
+
+#include "atomic_file.h"
 
 namespace orucnv::converter {
 
 // Provided once per operating system, beside the atomic write.
 bool RemoveFile(const char *path) noexcept;
 unsigned long CurrentProcessId() noexcept;
+// Writes a temporary file beside `path` and renames it over `path`. Throws std::bad_alloc.
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size);
 
 // Owns the temporary file's name: the file is removed on destruction unless it was committed
 // (renamed into place).

@@ -28,6 +28,23 @@ bool IsSupportedChannels(std::uint16_t count) noexcept {
     return count == 1 || count == 2;
 }
 
+// The operation for a 16-bit sound, the same for both file kinds: ADPCM for width 4, the high
+// bytes as signed 8-bit PCM for width 8; false for any other width.
+bool Choose16BitOperation(bool stereo, std::uint8_t width, BlockKind &kind,
+                          std::uint8_t &kindEncoding) noexcept {
+    if (width == kAdpcmWidth) {
+        kind = stereo ? BlockKind::AdpcmStereo : BlockKind::AdpcmMono;
+        kindEncoding = kEncodingAdpcm4;
+        return true;
+    }
+    if (width == kPcm8Width) {
+        kind = stereo ? BlockKind::Pcm8Stereo : BlockKind::Pcm8Mono;
+        kindEncoding = kEncodingPcm8Signed;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::uint32_t AudioSource::BlockSize(std::uint8_t slot) const noexcept {
@@ -131,14 +148,7 @@ std::uint8_t AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imag
     BlockKind kind = BlockKind::AdpcmMono;
     std::uint8_t kindEncoding = kEncodingAdpcm4;
     if ((flags & 1) != 0) {
-        if (width == kAdpcmWidth) {
-            kind = stereo ? BlockKind::AdpcmStereo : BlockKind::AdpcmMono;
-        } else if (width == kPcm8Width) {
-            kind = stereo ? BlockKind::Pcm8Stereo : BlockKind::Pcm8Mono;
-            kindEncoding = kEncodingPcm8Signed;
-        } else {
-            return kLoadEncodeFailed;
-        }
+        if (!Choose16BitOperation(stereo, width, kind, kindEncoding)) return kLoadEncodeFailed;
     } else {
         if (width != kPcm8Width) return kLoadNeeds16Bit;
         kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
@@ -173,14 +183,7 @@ std::uint8_t AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imag
     BlockKind kind = BlockKind::AdpcmMono;
     std::uint8_t kindEncoding = kEncodingAdpcm4;
     if (reader.SampleBits() == 16) {
-        if (width == kAdpcmWidth) {
-            kind = stereo ? BlockKind::AdpcmStereo : BlockKind::AdpcmMono;
-        } else if (width == kPcm8Width) {
-            kind = stereo ? BlockKind::Pcm8Stereo : BlockKind::Pcm8Mono;
-            kindEncoding = kEncodingPcm8Signed;
-        } else {
-            return kLoadEncodeFailed;
-        }
+        if (!Choose16BitOperation(stereo, width, kind, kindEncoding)) return kLoadEncodeFailed;
     } else if (reader.SampleBits() == 8) {
         if (width != kPcm8Width) return kLoadNeeds16Bit;
         kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
