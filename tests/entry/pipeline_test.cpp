@@ -78,6 +78,9 @@ class PipelineTest : public ::testing::Test {
         const TestConverterRecord &r = control.LastCall();
         return Bytes(r.image, r.image + r.imageCopySize);
     }
+    // The data-chunk message (the track's second event) of a conversion whose record holds one
+    // title text of the given code type.
+    Bytes DataChunkMessageWithTitle(std::uint8_t codeType, const std::vector<std::uint8_t> &title);
     testing::TestConverterControl control;
 };
 
@@ -290,44 +293,41 @@ TEST_F(PipelineTest, ConverterThatRaisesIsAFailure) {
     EXPECT_EQ(o.code, ORUCNV_RESULT_CONVERTER_RAISED);
 }
 
-TEST_F(PipelineTest, TextsReachTheDataChunk) {
-    static const std::uint8_t title[] = {'A', 'B', 'C'};
+Bytes PipelineTest::DataChunkMessageWithTitle(std::uint8_t codeType,
+                                              const std::vector<std::uint8_t> &title) {
     ContentsInfo info = PlainRecord();
-    info.texts[ORUCNV_SLOT_ST].begin = title;
-    info.texts[ORUCNV_SLOT_ST].end = title + 3;
-    ASSERT_GT(
-        Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value, 0);
+    info.codeType = codeType;
+    info.texts[ORUCNV_SLOT_ST].begin = title.data();
+    info.texts[ORUCNV_SLOT_ST].end = title.data() + title.size();
+    const Outcome o =
+        Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info);
+    EXPECT_GT(o.value, 0);
     const std::vector<SmfEvent> track = OnlyTrack(CapturedImage());
+    return track.size() >= 2 ? track[1].bytes : Bytes{};
+}
+
+TEST_F(PipelineTest, TextsReachTheDataChunk) {
     // 15 block bytes 44 63 68 00 00 00 00 07 53 54 00 03 41 42 43, packed 7 to 8.
     const Bytes expected = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
                             0x00, 0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00,  //
                             0x00, 0x07, 0x53, 0x54, 0x00, 0x03, 0x41, 0x42,  //
                             0x00, 0x43, 0xF7};
-    EXPECT_EQ(track.at(1).bytes, expected);
+    EXPECT_EQ(DataChunkMessageWithTitle(0, {'A', 'B', 'C'}), expected);
 }
 
 TEST_F(PipelineTest, TextsFollowTheSystemCodePage) {
     // Code type 0x23: the texts are converted from the system code page to UTF-8. The runs
     // that know their code page (ORUCNV_EXPECT_ACP) check a character of it.
-    const char *expected = std::getenv("ORUCNV_EXPECT_ACP");
-    if (expected == nullptr || std::string(expected) != "932") {
+    const char *codePage = std::getenv("ORUCNV_EXPECT_ACP");
+    if (codePage == nullptr || std::string(codePage) != "932") {
         GTEST_SKIP() << "runs in the Windows build under code page 932";
     }
-    static const std::uint8_t hiragana[] = {0x82, 0xA0};  // U+3042 in code page 932
-    ContentsInfo info = PlainRecord();
-    info.codeType = 0x23;
-    info.texts[ORUCNV_SLOT_ST].begin = hiragana;
-    info.texts[ORUCNV_SLOT_ST].end = hiragana + 2;
-    ASSERT_GT(
-        Convert(testing::MakeWave(1, 8000, 16, Samples16(10)), ORUCNV_MODE_ADPCM4, info).value, 0);
-    const std::vector<SmfEvent> track = OnlyTrack(CapturedImage());
-    // Dch block 44 63 68 23 00 00 00 07 53 54 00 03 E3 81 82, packed 7 to 8.
-    const Bytes expectedMessage = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
-                                   0x00, 0x44, 0x63, 0x68, 0x23, 0x00, 0x00, 0x00,  //
-                                   0x03, 0x07, 0x53, 0x54, 0x00, 0x03, 0x63, 0x01,  //
-                                   0x40, 0x02, 0xF7};
-    ASSERT_GE(track.size(), 2u);
-    EXPECT_EQ(track[1].bytes, expectedMessage);
+    // 82 A0 is U+3042 in code page 932: Dch block 44 63 68 23 00 00 00 07 53 54 00 03 E3 81 82.
+    const Bytes expected = {0xF0, 0x18, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
+                            0x00, 0x44, 0x63, 0x68, 0x23, 0x00, 0x00, 0x00,  //
+                            0x03, 0x07, 0x53, 0x54, 0x00, 0x03, 0x63, 0x01,  //
+                            0x40, 0x02, 0xF7};
+    EXPECT_EQ(DataChunkMessageWithTitle(0x23, {0x82, 0xA0}), expected);
 }
 
 TEST_F(PipelineTest, EveryAllocationFailureIsReportedAndReleased) {
