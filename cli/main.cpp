@@ -1,4 +1,5 @@
 // orucnv: convert sounds into device files, look inside them, hear what the device plays.
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -49,6 +50,10 @@ int Run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Texts given on the command line are in the user's character set: with code type 0x23 the
+    // library converts them from the character set of the current locale, so take the user's.
+    // Only the character type: numbers keep the "C" form in every report and JSON document.
+    std::setlocale(LC_CTYPE, "");
     orucnv::tool::UseBinaryStandardStreams();
     try {
         return Run(argc, argv);

@@ -272,5 +272,36 @@ TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 4);
 }
 
+TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
+    // With code type 0x23 the library converts texts from the character set of the current
+    // locale; the tool takes the user's, so a UTF-8 title given under a UTF-8 locale arrives
+    // whole, and under the "C" locale (ASCII) it cannot convert and its entry is empty.
+    const testing::ScratchFolder folder("texts");
+    const std::string example =
+        std::string(std::getenv("ORUCNV_SOURCE_DIR") ? std::getenv("ORUCNV_SOURCE_DIR") : ".") +
+        "/examples/chime.wav";
+    const std::string file = folder / "title.mid";
+    const char *saved = std::getenv("LC_ALL");
+    const std::string previous = saved != nullptr ? saved : "";
+    struct Case {
+        const char *locale;
+        const char *entry;
+    };
+    for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"},
+                         Case{"C", "\"ST\" \"\" (0 bytes)"}}) {
+        ::setenv("LC_ALL", c.locale, 1);
+        const testing::ToolRun run = RunTool(
+            {"convert", example, "-o", file, "--code-type", "0x23", "--tag", "ST=\xE3\x81\x82"});
+        ASSERT_EQ(run.exit, 0) << run.err;
+        const testing::ToolRun shown = RunTool({"inspect", file});
+        EXPECT_NE(shown.out.find(c.entry), std::string::npos) << c.locale << "\n" << shown.out;
+    }
+    if (saved != nullptr) {
+        ::setenv("LC_ALL", previous.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
+}
+
 }  // namespace
 }  // namespace orucnv
