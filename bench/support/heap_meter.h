@@ -6,8 +6,6 @@
 
 namespace orucnv::bench {
 
-// Bytes held through operator new right now.
-std::size_t HeapHeld() noexcept;
 // Starts a measurement: the peak restarts at what is held now. Returns that baseline.
 std::size_t StartHeapPeak() noexcept;
 // The highest number of bytes held since StartHeapPeak, minus its baseline.

@@ -41,7 +41,9 @@ void BuildSequence(MidiSequence &sequence, const AudioSource &source, const Cont
     sequence.SetDataChunkMessage(block.data(), static_cast<std::uint32_t>(block.size()));
 }
 
-}  // namespace
+// The rules of the run, each a function of its own.
+
+// The result code for a failed load's status.
 
 std::uint32_t LoaderStatusResultCode(std::uint8_t status) noexcept {
     switch (status) {
@@ -61,20 +63,24 @@ std::uint32_t LoaderStatusResultCode(std::uint8_t status) noexcept {
     }
 }
 
+// Whether the rate lies within the limits of the encoding and channel count (bounds inclusive).
 bool IsRateAllowed(std::uint8_t sampleWidth, std::uint8_t channels, std::int32_t rate) noexcept {
     const bool mono = channels == 1;
     const std::int32_t highest = sampleWidth == 4 ? (mono ? 24000 : 12000) : (mono ? 12000 : 6000);
     return rate >= 4000 && rate <= highest;
 }
 
+// 0 for 4-bit ADPCM, 2 or 3 for unsigned or signed 8-bit PCM.
 std::uint8_t StreamKind(std::uint8_t encoding) noexcept {
     return encoding == 2 || encoding == 3 ? encoding : 0;
 }
 
+// The stream kind, plus 4 for two channels.
 std::uint8_t StreamFlags(std::uint8_t streamKind, std::uint8_t channels) noexcept {
     return static_cast<std::uint8_t>(streamKind + (channels == 2 ? 4 : 0));
 }
 
+// The note-off delta time in ticks (960 a second): the stream's duration rounded half up.
 std::int32_t StreamDeltaTime(std::uint8_t streamKind, std::uint8_t channels,
                              std::uint32_t blockSize, std::int32_t rate) noexcept {
     const std::uint32_t samplesPerByte = streamKind == 0 ? 2 : 1;
@@ -85,6 +91,12 @@ std::int32_t StreamDeltaTime(std::uint8_t streamKind, std::uint8_t channels,
     const double ticks = seconds * kTicksPerSecond + 0.5;
     return static_cast<std::int32_t>(ticks);
 }
+
+// How a converter's negative result reaches the caller.
+struct ConverterFailure {
+    std::uint32_t code;
+    std::int32_t returnValue;
+};
 
 ConverterFailure MapConverterFailure(std::int32_t result) noexcept {
     const auto value = static_cast<std::uint32_t>(result);
@@ -97,6 +109,8 @@ ConverterFailure MapConverterFailure(std::int32_t result) noexcept {
     }
     return {value, ORUCNV_FAILED};
 }
+
+}  // namespace
 
 std::int32_t RunConversion(const std::uint8_t *image, std::uint32_t imageSize,
                            const ContentsInfo *info, std::uintptr_t hostValue1,
