@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
+#include "common/standard_streams.h"
 #include "tool/commands.h"
-#include "tool/terminal.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
     // library converts them from the character set of the current locale, so take the user's.
     // Only the character type: numbers keep the "C" form in every report and JSON document.
     std::setlocale(LC_CTYPE, "");
-    orucnv::tool::UseBinaryStandardStreams();
+    orucnv::common::UseBinaryStandardStreams();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc &) {

@@ -5,12 +5,15 @@
 #include <new>
 #include <span>
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 #include "image_check.h"
 #include "orucnv/converter.h"
 
 namespace orucnv::converter {
 namespace {
+
+using common::WriteFileAtomically;
+using common::WriteOutcome;
 
 std::int32_t Failure(std::uint32_t value) noexcept {
     return static_cast<std::int32_t>(value);

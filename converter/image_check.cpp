@@ -1,6 +1,6 @@
 #include "image_check.h"
 
-#include "smf/smf_reader.h"
+#include "common/smf_reader.h"
 
 namespace orucnv::converter {
 

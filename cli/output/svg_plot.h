@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "audio/stream_decoder.h"
+#include "reader/stream_decoder.h"
 
 namespace orucnv::output {
 

@@ -4,10 +4,12 @@
 #include <limits>
 #include <new>
 
-#include "tool/file_io.h"
+#include "common/file_io.h"
 #include "tool/result_text.h"
 
 namespace orucnv::tool {
+
+using common::ReadWholeFile;
 
 std::string ConversionResult::Describe() const {
     if (!error.empty()) {

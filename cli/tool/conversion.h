@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orucnv/orucnv.h"
-#include "prepare_options.h"
+#include "prepare/prepare_options.h"
 
 namespace orucnv::tool {
 

@@ -9,15 +9,20 @@
 #include <set>
 #include <thread>
 
-#include "device/contents_block.h"
-#include "prepare_options.h"
+#include "common/file_io.h"
+#include "common/standard_streams.h"
+#include "prepare/prepare_options.h"
+#include "reader/contents_block.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
-#include "tool/file_io.h"
 #include "tool/numbers.h"
-#include "tool/terminal.h"
 
 namespace orucnv::tool {
+
+using common::ReadWholeFile;
+using common::ScratchFile;
+using common::StandardErrorIsTerminal;
+using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kHelp =

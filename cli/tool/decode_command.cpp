@@ -1,12 +1,17 @@
 // orucnv decode FILE -o OUT.wav
 #include <cstdio>
 
-#include "audio/wave_file.h"
+#include "common/file_io.h"
+#include "reader/device_decoding.h"
+#include "reader/wave_file.h"
 #include "tool/commands.h"
-#include "tool/device_decoding.h"
-#include "tool/file_io.h"
 
 namespace orucnv::tool {
+
+using device::DecodeDeviceFile;
+
+using common::ReadWholeFile;
+using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kHelp =

@@ -1,11 +1,13 @@
 // orucnv inspect FILE [--json]
 #include <cstdio>
 
+#include "common/file_io.h"
 #include "tool/commands.h"
-#include "tool/file_io.h"
 #include "tool/inspect_report.h"
 
 namespace orucnv::tool {
+
+using common::ReadWholeFile;
 namespace {
 
 constexpr const char *kHelp =

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "device/device_messages.h"
-#include "smf/smf_reader.h"
+#include "common/smf_reader.h"
+#include "reader/device_messages.h"
 
 namespace orucnv::tool {
 

@@ -4,15 +4,22 @@
 #include <cstdio>
 #include <optional>
 
-#include "audio/wave_file.h"
+#include "common/file_io.h"
 #include "output/svg_plot.h"
+#include "reader/device_decoding.h"
+#include "reader/wave_file.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
-#include "tool/device_decoding.h"
-#include "tool/file_io.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
+
+using device::DecodeDeviceFile;
+
+using common::Bytes;
+using common::ReadWholeFile;
+using common::ScratchFile;
+using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kHelp =

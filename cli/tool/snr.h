@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "audio/stream_decoder.h"
+#include "reader/stream_decoder.h"
 
 namespace orucnv::tool {
 

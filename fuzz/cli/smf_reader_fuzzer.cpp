@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tool/device_decoding.h"
+#include "reader/device_decoding.h"
 #include "tool/inspect_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)orucnv::tool::InspectionText(inspection);
     (void)orucnv::tool::InspectionJson(inspection);
     std::string error;
-    (void)orucnv::tool::DecodeDeviceFile(image, error);
+    (void)orucnv::device::DecodeDeviceFile(image, error);
     return 0;
 }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "audio/wave_file.h"
 #include "cli/tool_runner.h"
+#include "reader/wave_file.h"
 #include "tool/snr.h"
 
 namespace orucnv {

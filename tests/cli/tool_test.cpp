@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "cli/smf_builder.h"
 #include "cli/tool_runner.h"
+#include "support/smf_builder.h"
 #include "support/wave_builder.h"
 
 namespace orucnv {

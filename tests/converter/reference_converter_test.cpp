@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "cli/smf_builder.h"
 #include "orucnv/converter.h"
 #include "platform/dynamic_library.h"
+#include "support/smf_builder.h"
 
 namespace orucnv {
 namespace {

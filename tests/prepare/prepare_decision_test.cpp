@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "prepare.h"
-#include "prepare_options.h"
+#include "prepare/prepare.h"
+#include "prepare/prepare_options.h"
 #include "support/wave_builder.h"
 
 namespace orucnv::prepare {

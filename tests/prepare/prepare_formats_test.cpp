@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string>
 
-#include "prepare.h"
+#include "prepare/prepare.h"
 #include "sound_files.h"
 
 namespace orucnv::prepare {

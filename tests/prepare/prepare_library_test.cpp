@@ -9,7 +9,7 @@
 #include <string>
 
 #include "orucnv/orucnv.h"
-#include "prepare.h"
+#include "prepare/prepare.h"
 #include "support/test_converter_control.h"
 #include "support/wave_builder.h"
 

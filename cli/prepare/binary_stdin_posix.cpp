@@ -1,8 +1,0 @@
-#include "binary_stdin.h"
-
-namespace orucnv::prepare {
-
-// POSIX streams carry bytes unchanged.
-void SetStdinBinary() noexcept {}
-
-}  // namespace orucnv::prepare

@@ -1,0 +1,21 @@
+// Writing a whole file so that it either holds all the new bytes or is left as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orucnv::common {
+
+enum class WriteOutcome {
+    Written,
+    CannotCreate,  // no new file can be made in the target's folder
+    WriteFailed,   // writing, flushing or the final rename failed
+    OutOfMemory,
+};
+
+// Writes the bytes to a new file beside `path` and renames it over `path`. On every way out
+// that is not Written the target is untouched and no temporary file remains.
+WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
+                                 std::size_t size) noexcept;
+
+}  // namespace orucnv::common

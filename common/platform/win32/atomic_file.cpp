@@ -1,0 +1,84 @@
+#include "common/atomic_file.h"
+
+#include <windows.h>
+
+#include <new>
+#include <string>
+
+#include "common/temporary_name.h"
+
+namespace orucnv::common {
+namespace {
+
+class Handle {
+  public:
+    explicit Handle(HANDLE h) noexcept : h_(h) {}
+    ~Handle() {
+        if (h_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h_);
+        }
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    HANDLE Get() const noexcept { return h_; }
+    bool Close() noexcept {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return ::CloseHandle(h) != 0;
+    }
+
+  private:
+    HANDLE h_;
+};
+
+bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RemoveFile(const char *path) noexcept {
+    return ::DeleteFileA(path) != 0;
+}
+
+unsigned long CurrentProcessId() noexcept {
+    return ::GetCurrentProcessId();
+}
+
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
+    constexpr int kAttempts = 64;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = TemporaryFor(path);
+        const HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+            continue;
+        }
+        if (h == INVALID_HANDLE_VALUE) {
+            return WriteOutcome::CannotCreate;
+        }
+        Handle file(h);
+        TemporaryName temporary(std::move(name));
+        if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
+            return WriteOutcome::WriteFailed;
+        }
+        if (!::MoveFileExA(temporary.Get(), path,
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return WriteOutcome::WriteFailed;
+        }
+        temporary.Commit();
+        return WriteOutcome::Written;
+    }
+    return WriteOutcome::CannotCreate;
+}
+
+}  // namespace orucnv::common

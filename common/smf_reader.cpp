@@ -1,0 +1,382 @@
+#include "common/smf_reader.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace orucnv::smf {
+namespace {
+
+constexpr std::size_t kHeaderDataBytes = 6;
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::size_t kFirstTrackOfDeviceForm = 14;
+
+std::uint32_t BE32(ByteSpan b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+
+std::uint16_t BE16(ByteSpan b, std::size_t at) {
+    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+bool IdAt(ByteSpan b, std::size_t at, std::string_view id) {
+    if (at > b.size() || b.size() - at < 4) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (b[at + i] != static_cast<std::uint8_t>(id[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPrintableId(ByteSpan b, std::size_t at) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (b[at + i] < 0x20 || b[at + i] > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Format(const char *format, unsigned long long a = 0, unsigned long long b = 0,
+                   unsigned long long c = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+class Reader {
+  public:
+    Reader(ByteSpan image, File &file) : image_(image), file_(file) {}
+
+    void Run() {
+        const std::size_t firstChunk = ReadHeader();
+        if (firstChunk == 0) {
+            return;
+        }
+        ReadChunks(firstChunk);
+        CheckTrackCount();
+    }
+
+  private:
+    void Note(std::size_t offset, Severity severity, std::string message) {
+        if (file_.findings.size() < kMaxFindings) {
+            file_.findings.push_back({offset, severity, std::move(message)});
+        } else if (file_.findings.size() == kMaxFindings) {
+            file_.findings.push_back({offset, Severity::Warning, "further findings left out"});
+        }
+    }
+
+    // Returns the offset of the first chunk after the header, or 0 when there is none to read.
+    std::size_t ReadHeader() {
+        if (!IdAt(image_, 0, "MThd")) {
+            Note(0, Severity::Error, "not a Standard MIDI File: no \"MThd\" at offset 0");
+            return 0;
+        }
+        if (image_.size() < kChunkHeaderBytes + kHeaderDataBytes) {
+            Note(0, Severity::Error,
+                 Format("header chunk cut short: %llu bytes, 14 needed", image_.size()));
+            return 0;
+        }
+        file_.headerFound = true;
+        file_.headerLength = BE32(image_, 4);
+        file_.format = BE16(image_, 8);
+        file_.trackCount = BE16(image_, 10);
+        file_.division = BE16(image_, 12);
+        if (file_.format > 2) {
+            Note(8, Severity::Warning, Format("unknown format %llu", file_.format));
+        }
+        if (file_.format == 0 && file_.trackCount != 1) {
+            Note(10, Severity::Warning,
+                 Format("format 0 declares %llu tracks instead of 1", file_.trackCount));
+        }
+        if (file_.division == 0) {
+            Note(12, Severity::Warning, "time division is 0");
+        }
+        return FirstChunkOffset();
+    }
+
+    // The header's length field is 6 in a standard file. This system's images say 14 over the
+    // same 6 bytes; a reader that trusted the field would land 8 bytes into the first track. A
+    // length that is neither is honoured when a chunk follows where it points.
+    std::size_t FirstChunkOffset() {
+        const std::uint32_t length = file_.headerLength;
+        const std::size_t standardEnd = kChunkHeaderBytes + length;
+        const bool fitsImage = length <= image_.size() - kChunkHeaderBytes;
+        if (length == kHeaderDataBytes) {
+            return standardEnd;
+        }
+        if (length < kHeaderDataBytes) {
+            Note(4, Severity::Error,
+                 Format("header length %llu is below the 6 bytes of a header", length));
+            return 0;
+        }
+        if (IdAt(image_, kFirstTrackOfDeviceForm, "MTrk")) {
+            file_.form = HeaderForm::DeviceForm14;
+            if (length != 14) {
+                Note(4, Severity::Warning,
+                     Format("header length %llu over 6 header bytes; a track follows at 14",
+                            length));
+            }
+            return kFirstTrackOfDeviceForm;
+        }
+        if (fitsImage && (standardEnd == image_.size() || IdAt(image_, standardEnd, "MTrk"))) {
+            Note(4, Severity::Warning,
+                 Format("header length %llu: %llu header bytes skipped", length,
+                        length - kHeaderDataBytes));
+            return standardEnd;
+        }
+        Note(4, Severity::Error,
+             Format("header length %llu leads to no chunk (image of %llu bytes)", length,
+                    image_.size()));
+        return 0;
+    }
+
+    void ReadChunks(std::size_t pos) {
+        while (pos < image_.size()) {
+            const std::size_t remaining = image_.size() - pos;
+            if (remaining < kChunkHeaderBytes) {
+                Note(pos, Severity::Error,
+                     Format("trailing bytes too few for a chunk header: %llu", remaining));
+                return;
+            }
+            if (!IsPrintableId(image_, pos)) {
+                Note(pos, Severity::Error, "no chunk identifier here");
+                return;
+            }
+            const std::string id(reinterpret_cast<const char *>(image_.data() + pos), 4);
+            const std::uint32_t length = BE32(image_, pos + 4);
+            const std::size_t available = remaining - kChunkHeaderBytes;
+            const bool complete = length <= available;
+            if (!complete) {
+                Note(pos + 4, Severity::Error,
+                     Format("chunk declares %llu bytes but only %llu remain", length, available));
+            }
+            const std::size_t body = complete ? length : available;
+            if (id == "MTrk") {
+                ReadTrack(pos, length, body);
+            } else {
+                file_.otherChunks.push_back({pos, id, length});
+                Note(pos, Severity::Warning, "chunk \"" + id + "\" is not a track; skipped");
+            }
+            if (!complete) {
+                return;
+            }
+            pos += kChunkHeaderBytes + body;
+        }
+    }
+
+    void CheckTrackCount() {
+        if (file_.tracks.size() != file_.trackCount) {
+            Note(10, Severity::Warning,
+                 Format("header declares %llu tracks, the file holds %llu", file_.trackCount,
+                        file_.tracks.size()));
+        }
+    }
+
+    void ReadTrack(std::size_t chunk, std::uint32_t declared, std::size_t body) {
+        Track track;
+        track.offset = chunk;
+        track.declaredLength = declared;
+        track.availableLength = static_cast<std::uint32_t>(body);
+        TrackWalk walk{chunk + kChunkHeaderBytes, chunk + kChunkHeaderBytes + body};
+        while (walk.pos < walk.end && !track.endOfTrack) {
+            Event event;
+            if (!ReadEvent(walk, event)) {
+                break;
+            }
+            if (event.kind == EventKind::Meta && event.metaType == 0x2F) {
+                track.endOfTrack = true;
+            }
+            track.events.push_back(event);
+        }
+        if (track.endOfTrack && walk.pos < walk.end) {
+            Note(walk.pos, Severity::Warning,
+                 Format("%llu bytes after the end-of-track event", walk.end - walk.pos));
+        } else if (!track.endOfTrack && walk.failed == false) {
+            Note(walk.end, Severity::Warning, "track has no end-of-track event");
+        }
+        file_.tracks.push_back(std::move(track));
+    }
+
+    struct TrackWalk {
+        std::size_t pos;
+        std::size_t end;
+        std::uint8_t runningStatus = 0;
+        std::uint64_t tick = 0;
+        bool failed = false;
+    };
+
+    bool Fail(TrackWalk &walk, std::size_t offset, std::string message) {
+        Note(offset, Severity::Error, std::move(message));
+        walk.failed = true;
+        return false;
+    }
+
+    bool ReadEvent(TrackWalk &walk, Event &event) {
+        event.offset = walk.pos;
+        const VarLen delta = ReadVarLen(image_, walk.pos, walk.end);
+        if (!delta.ok) {
+            return Fail(walk, walk.pos,
+                        delta.size == 4 ? "delta time longer than four bytes"
+                                        : "delta time runs past the end of the track");
+        }
+        walk.pos += delta.size;
+        walk.tick += delta.value;
+        event.delta = delta.value;
+        event.tick = walk.tick;
+        if (walk.pos >= walk.end) {
+            return Fail(walk, walk.pos, "event missing after delta time");
+        }
+        const std::uint8_t first = image_[walk.pos];
+        if (first < 0x80) {
+            if (walk.runningStatus == 0) {
+                return Fail(walk, walk.pos,
+                            Format("data byte 0x%02llX where a status byte is needed", first));
+            }
+            event.status = walk.runningStatus;
+            event.runningStatus = true;
+        } else {
+            event.status = first;
+            ++walk.pos;
+        }
+        if (event.status < 0xF0) {
+            return ReadChannelData(walk, event);
+        }
+        if (event.status == 0xF0 || event.status == 0xF7) {
+            return ReadSysEx(walk, event);
+        }
+        if (event.status == 0xFF) {
+            return ReadMeta(walk, event);
+        }
+        return Fail(walk, walk.pos - 1,
+                    Format("status byte 0x%02llX cannot appear in a file", event.status));
+    }
+
+    bool ReadChannelData(TrackWalk &walk, Event &event) {
+        const std::uint8_t type = event.status & 0xF0;
+        const std::size_t count = (type == 0xC0 || type == 0xD0) ? 1 : 2;
+        if (walk.end - walk.pos < count) {
+            return Fail(walk, event.offset, "channel message cut short by the end of the track");
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (image_[walk.pos + i] >= 0x80) {
+                return Fail(
+                    walk, walk.pos + i,
+                    Format("byte 0x%02llX where a data byte is needed", image_[walk.pos + i]));
+            }
+        }
+        event.kind = EventKind::Channel;
+        event.dataOffset = walk.pos;
+        event.dataLength = static_cast<std::uint32_t>(count);
+        walk.pos += count;
+        walk.runningStatus = event.status;
+        return true;
+    }
+
+    // Reads a length quantity and the bytes it counts into the event's data.
+    bool ReadCounted(TrackWalk &walk, Event &event, const char *what) {
+        const VarLen length = ReadVarLen(image_, walk.pos, walk.end);
+        if (!length.ok) {
+            return Fail(walk, walk.pos,
+                        std::string(what) +
+                            " length runs past the track or is "
+                            "longer than four bytes");
+        }
+        walk.pos += length.size;
+        if (length.value > walk.end - walk.pos) {
+            return Fail(walk, event.offset,
+                        std::string(what) + " declares " + std::to_string(length.value) +
+                            " bytes but the track holds " + std::to_string(walk.end - walk.pos) +
+                            " more");
+        }
+        event.dataOffset = walk.pos;
+        event.dataLength = length.value;
+        walk.pos += length.value;
+        walk.runningStatus = 0;  // system-exclusive and meta events cancel running status
+        return true;
+    }
+
+    bool ReadSysEx(TrackWalk &walk, Event &event) {
+        if (event.runningStatus) {
+            return Fail(walk, event.offset, "running status before sysex");
+        }
+        event.kind = event.status == 0xF0 ? EventKind::SysEx : EventKind::SysExEscape;
+        if (!ReadCounted(walk, event, "system-exclusive message")) {
+            return false;
+        }
+        if (event.kind == EventKind::SysEx &&
+            (event.dataLength == 0 || image_[event.dataOffset + event.dataLength - 1] != 0xF7)) {
+            Note(event.offset, Severity::Warning, "system-exclusive message not closed by F7");
+        }
+        return true;
+    }
+
+    bool ReadMeta(TrackWalk &walk, Event &event) {
+        event.kind = EventKind::Meta;
+        if (walk.pos >= walk.end) {
+            return Fail(walk, event.offset, "meta event without a type");
+        }
+        event.metaType = image_[walk.pos++];
+        if (event.metaType >= 0x80) {
+            return Fail(walk, walk.pos - 1,
+                        Format("meta type 0x%02llX has its top bit set", event.metaType));
+        }
+        if (!ReadCounted(walk, event, "meta event")) {
+            return false;
+        }
+        if (event.metaType == 0x2F && event.dataLength != 0) {
+            Note(event.offset, Severity::Warning, "end-of-track event carries data");
+        }
+        return true;
+    }
+
+    ByteSpan image_;
+    File &file_;
+};
+
+}  // namespace
+
+bool File::HasErrors() const {
+    for (const Finding &f : findings) {
+        if (f.severity == Severity::Error) {
+            return true;
+        }
+    }
+    return false;
+}
+
+VarLen ReadVarLen(ByteSpan image, std::size_t offset, std::size_t end) {
+    VarLen v;
+    end = end < image.size() ? end : image.size();
+    while (v.size < 4) {
+        if (offset + v.size >= end) {
+            return v;
+        }
+        const std::uint8_t b = image[offset + v.size];
+        v.value = (v.value << 7) | (b & 0x7Fu);
+        ++v.size;
+        if ((b & 0x80) == 0) {
+            v.ok = true;
+            return v;
+        }
+    }
+    return v;
+}
+
+File ReadFile(ByteSpan image) {
+    File file;
+    Reader(image, file).Run();
+    return file;
+}
+
+ByteSpan EventData(ByteSpan image, const Event &event) {
+    if (event.dataOffset > image.size() || image.size() - event.dataOffset < event.dataLength) {
+        return {};
+    }
+    return image.subspan(event.dataOffset, event.dataLength);
+}
+
+}  // namespace orucnv::smf

@@ -1,0 +1,48 @@
+// The temporary file an atomic write fills before renaming it over its target.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "common/atomic_file.h"
+
+namespace orucnv::common {
+
+// Provided once per operating system, beside the atomic write.
+bool RemoveFile(const char *path) noexcept;
+unsigned long CurrentProcessId() noexcept;
+// Writes a temporary file beside `path` and renames it over `path`. Throws std::bad_alloc.
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size);
+
+// Owns the temporary file's name: the file is removed on destruction unless it was committed
+// (renamed into place).
+class TemporaryName {
+  public:
+    explicit TemporaryName(std::string name) : name_(std::move(name)) {}
+    ~TemporaryName() {
+        if (!committed_) {
+            RemoveFile(name_.c_str());
+        }
+    }
+    TemporaryName(const TemporaryName &) = delete;
+    TemporaryName &operator=(const TemporaryName &) = delete;
+    const char *Get() const noexcept { return name_.c_str(); }
+    void Commit() noexcept { committed_ = true; }
+
+  private:
+    std::string name_;
+    bool committed_ = false;
+};
+
+// A name beside `path` that no other writer uses: the process and a count of this process's
+// writes keep concurrent conversions, in one process or several, apart.
+inline std::string TemporaryFor(const char *path) {
+    static std::atomic<unsigned> sequenceNumber{0};
+    return std::string(path) + ".tmp-" + std::to_string(CurrentProcessId()) + "-" +
+           std::to_string(sequenceNumber.fetch_add(1));
+}
+
+}  // namespace orucnv::common

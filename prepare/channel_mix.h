@@ -1,0 +1,41 @@
+// Mixing a sound of several channels down to stereo or mono.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "prepare/prepare.h"
+
+namespace orucnv::prepare {
+
+// Loudspeaker positions, as a multichannel file declares them.
+enum class Speaker {
+    FrontLeft,
+    FrontRight,
+    FrontCenter,
+    LowFrequency,
+    BackLeft,
+    BackRight,
+    FrontLeftOfCenter,
+    FrontRightOfCenter,
+    BackCenter,
+    SideLeft,
+    SideRight,
+    TopCenter,
+    TopLeft,
+    TopRight,
+    Unknown,
+};
+
+// The positions of a file that declares none, in the order of the WAVE channel mask bits
+// (1 channel: centre, 2: left and right).
+std::vector<Speaker> DefaultSpeakers(uint16_t channels);
+
+// Mixes `audio` (positions `speakers`, one per channel) down to `channels` (1 or 2, at most the
+// channel count): front channels at full weight, centre and surround at -3 dB to each side they
+// feed, the low-frequency channel left out; each output is scaled by the sum of its weights so a
+// sound at full scale in every channel cannot clip. Stereo to mono is the mean of both.
+AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speakers,
+                    uint16_t channels);
+
+}  // namespace orucnv::prepare

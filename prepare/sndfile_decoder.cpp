@@ -1,0 +1,223 @@
+// Any format libsndfile reads, from memory through its virtual I/O.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "prepare/decoder.h"
+
+namespace orucnv::prepare {
+namespace {
+
+struct MemoryFile {
+    std::span<const uint8_t> bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t Length(void *user) {
+    return static_cast<MemoryFile *>(user)->bytes.size();
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void *user) {
+    auto *file = static_cast<MemoryFile *>(user);
+    const sf_count_t size = static_cast<sf_count_t>(file->bytes.size());
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = file->position;
+    }
+    if (whence == SEEK_END) {
+        base = size;
+    }
+    const sf_count_t target = base + offset;
+    if (target < 0 || target > size) {
+        return -1;
+    }
+    file->position = target;
+    return target;
+}
+
+sf_count_t Read(void *out, sf_count_t count, void *user) {
+    auto *file = static_cast<MemoryFile *>(user);
+    const sf_count_t size = static_cast<sf_count_t>(file->bytes.size());
+    const sf_count_t n = std::clamp<sf_count_t>(count, 0, size - file->position);
+    std::copy_n(file->bytes.data() + file->position, n, static_cast<uint8_t *>(out));
+    file->position += n;
+    return n;
+}
+
+sf_count_t Write(const void *, sf_count_t, void *) {
+    return 0;
+}
+
+sf_count_t Tell(void *user) {
+    return static_cast<MemoryFile *>(user)->position;
+}
+
+struct CloseSndfile {
+    void operator()(SNDFILE *file) const noexcept { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, CloseSndfile>;
+
+std::string ContainerName(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+            return "WAVE";
+        case SF_FORMAT_AIFF:
+            return "AIFF";
+        case SF_FORMAT_FLAC:
+            return "FLAC";
+        case SF_FORMAT_OGG:
+            return "Ogg";
+        case SF_FORMAT_W64:
+            return "W64";
+        case SF_FORMAT_RF64:
+            return "RF64";
+        case SF_FORMAT_CAF:
+            return "CAF";
+        case SF_FORMAT_AU:
+            return "AU";
+        case SF_FORMAT_MPEG:
+            return "MPEG";
+        default:
+            break;
+    }
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name) {
+        return info.name;
+    }
+    return "sound";
+}
+
+std::string SampleFormatName(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return "8-bit";
+        case SF_FORMAT_PCM_16:
+            return "16-bit";
+        case SF_FORMAT_PCM_24:
+            return "24-bit";
+        case SF_FORMAT_PCM_32:
+            return "32-bit";
+        case SF_FORMAT_FLOAT:
+            return "32-bit float";
+        case SF_FORMAT_DOUBLE:
+            return "64-bit float";
+        case SF_FORMAT_ULAW:
+            return "u-law";
+        case SF_FORMAT_ALAW:
+            return "A-law";
+        case SF_FORMAT_VORBIS:
+            return "Vorbis";
+        case SF_FORMAT_OPUS:
+            return "Opus";
+        default:
+            return "compressed";
+    }
+}
+
+bool Exact16(int format) {
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16;
+}
+
+Speaker FromChannelMap(int position) {
+    switch (position) {
+        case SF_CHANNEL_MAP_LEFT:
+        case SF_CHANNEL_MAP_FRONT_LEFT:
+            return Speaker::FrontLeft;
+        case SF_CHANNEL_MAP_RIGHT:
+        case SF_CHANNEL_MAP_FRONT_RIGHT:
+            return Speaker::FrontRight;
+        case SF_CHANNEL_MAP_MONO:
+        case SF_CHANNEL_MAP_CENTER:
+        case SF_CHANNEL_MAP_FRONT_CENTER:
+            return Speaker::FrontCenter;
+        case SF_CHANNEL_MAP_LFE:
+            return Speaker::LowFrequency;
+        case SF_CHANNEL_MAP_REAR_LEFT:
+            return Speaker::BackLeft;
+        case SF_CHANNEL_MAP_REAR_RIGHT:
+            return Speaker::BackRight;
+        case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+            return Speaker::FrontLeftOfCenter;
+        case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+            return Speaker::FrontRightOfCenter;
+        case SF_CHANNEL_MAP_REAR_CENTER:
+            return Speaker::BackCenter;
+        case SF_CHANNEL_MAP_SIDE_LEFT:
+            return Speaker::SideLeft;
+        case SF_CHANNEL_MAP_SIDE_RIGHT:
+            return Speaker::SideRight;
+        case SF_CHANNEL_MAP_TOP_CENTER:
+            return Speaker::TopCenter;
+        case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+            return Speaker::TopLeft;
+        case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+        case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+            return Speaker::TopRight;
+        default:
+            return Speaker::Unknown;
+    }
+}
+
+std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
+    std::vector<int> map(channels);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE) {
+        return DefaultSpeakers(channels);
+    }
+    std::vector<Speaker> speakers;
+    speakers.reserve(map.size());
+    for (int position : map) {
+        speakers.push_back(FromChannelMap(position));
+    }
+    return speakers;
+}
+
+}  // namespace
+
+bool PreparationAvailable() noexcept {
+    return true;
+}
+
+DecodedSound DecodeSound(std::span<const uint8_t> image) {
+    MemoryFile memory{image, 0};
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    if (!file) {
+        throw PrepareError(std::string("cannot read the input as a sound: ") +
+                           sf_strerror(nullptr));
+    }
+    if (info.channels < 1 || info.channels > 0xFFFF || info.samplerate < 1) {
+        throw PrepareError("the input declares no usable channel count or sample rate");
+    }
+    DecodedSound decoded;
+    decoded.container = ContainerName(info.format);
+    decoded.sampleFormat = SampleFormatName(info.format);
+    decoded.exact16 = Exact16(info.format);
+    decoded.audio.rate = static_cast<uint32_t>(info.samplerate);
+    decoded.audio.channels = static_cast<uint16_t>(info.channels);
+    decoded.speakers = Speakers(file.get(), decoded.audio.channels);
+    // Float samples of integer files at full scale +-1.0; float files as they are stored.
+    sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    constexpr sf_count_t kChunkFrames = 65536;
+    std::vector<float> &samples = decoded.audio.samples;
+    for (;;) {
+        const size_t done = samples.size();
+        samples.resize(done + static_cast<size_t>(kChunkFrames) * info.channels);
+        const sf_count_t got = sf_readf_float(file.get(), samples.data() + done, kChunkFrames);
+        samples.resize(done + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
+        if (got < kChunkFrames) {
+            break;
+        }
+    }
+    samples.shrink_to_fit();
+    return decoded;
+}
+
+}  // namespace orucnv::prepare

@@ -1,0 +1,50 @@
+#include "prepare/wave_image.h"
+
+#include "prepare/prepare.h"
+
+namespace orucnv::prepare {
+namespace {
+
+void Id(std::vector<uint8_t> &b, const char *id) {
+    b.insert(b.end(), id, id + 4);
+}
+void Le16To(std::vector<uint8_t> &b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Le32To(std::vector<uint8_t> &b, uint32_t v) {
+    Le16To(b, static_cast<uint16_t>(v));
+    Le16To(b, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildWave16(uint32_t rate, uint16_t channels,
+                                 std::span<const int16_t> samples) {
+    constexpr uint64_t kHeader = 44;
+    const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * 2;
+    if (kHeader + dataBytes > 0xFFFFFFFEu) {
+        throw PrepareError("the prepared sound is too long: more than 4 GiB of 16-bit samples");
+    }
+    std::vector<uint8_t> b;
+    b.reserve(static_cast<size_t>(kHeader + dataBytes));
+    Id(b, "RIFF");
+    Le32To(b, static_cast<uint32_t>(kHeader - 8 + dataBytes));
+    Id(b, "WAVE");
+    Id(b, "fmt ");
+    Le32To(b, 16);
+    Le16To(b, 1);
+    Le16To(b, channels);
+    Le32To(b, rate);
+    Le32To(b, static_cast<uint32_t>(static_cast<uint64_t>(rate) * channels * 2));
+    Le16To(b, static_cast<uint16_t>(channels * 2));
+    Le16To(b, 16);
+    Id(b, "data");
+    Le32To(b, static_cast<uint32_t>(dataBytes));
+    for (int16_t s : samples) {
+        Le16To(b, static_cast<uint16_t>(s));
+    }
+    return b;
+}
+
+}  // namespace orucnv::prepare

@@ -1,0 +1,51 @@
+#include "reader/device_decoding.h"
+
+#include "reader/device_messages.h"
+
+namespace orucnv::device {
+
+std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &error) {
+    const smf::File file = smf::ReadFile(image);
+    for (const smf::Finding &f : file.findings) {
+        if (f.severity == smf::Severity::Error) {
+            error = "damaged at offset " + std::to_string(f.offset) + ": " + f.message;
+            return std::nullopt;
+        }
+    }
+    const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
+    if (report.streams.empty()) {
+        error = "holds no device stream";
+        return std::nullopt;
+    }
+    const device::Stream &stream = report.streams.front();
+    audio_out::StreamFormat format;
+    switch (stream.Encoding()) {
+        case device::StreamEncoding::Adpcm4:
+            format = audio_out::StreamFormat::Adpcm4;
+            break;
+        case device::StreamEncoding::Pcm8Unsigned:
+            format = audio_out::StreamFormat::Pcm8Unsigned;
+            break;
+        case device::StreamEncoding::Pcm8Signed:
+            format = audio_out::StreamFormat::Pcm8Signed;
+            break;
+        default:
+            error = "stream flags name no known encoding";
+            return std::nullopt;
+    }
+    if (stream.rate == 0) {
+        error = "stream has a sample rate of 0";
+        return std::nullopt;
+    }
+    DecodedFile out;
+    out.audio = audio_out::DecodeStream(stream.bytes, format, stream.Channels(), stream.rate);
+    out.description = std::string(device::EncodingName(stream.Encoding())) +
+                      (stream.Channels() == 2 ? ", stereo, " : ", mono, ") +
+                      std::to_string(stream.rate) + " Hz";
+    for (const std::string &p : stream.problems) {
+        out.warnings.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace orucnv::device
