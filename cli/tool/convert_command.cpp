@@ -29,6 +29,7 @@ namespace {
 constexpr const char *kUsage =
     "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
+    "                      [--standard-header] [-q]\n"
     "\n"
     "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
@@ -135,6 +136,10 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
                 r.jobs = static_cast<unsigned>(*n);
                 return std::string();
             });
+    p.Flag("standard-header", 0,
+           "write the standard header length 6, for desktop MIDI software; the\n"
+           "device expects the default device form (length 14)",
+           [&r] { r.options.standardHeader = true; });
     p.Flag("quiet", 'q', "errors only: no notes on the input, its preparation or progress",
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.options.prepare);
