@@ -71,8 +71,4 @@ class MemoryFile {
     bool open_ = false;
 };
 
-// How many memory files of this process are open now (every Open that succeeded and has not
-// been closed); a leak check for callers' tests.
-std::int32_t OpenMemoryFileCount() noexcept;
-
 }  // namespace orucnv::platform

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file.h"
 #include "support/alloc_seam.h"
+#include "support/platform_seams.h"
 #include "support/wave_builder.h"
 
 namespace orucnv {
@@ -136,7 +136,7 @@ TEST(AudioSource, LoadStatusesAndFacts) {
             EXPECT_EQ(source.Channels(), c.channels);
             EXPECT_EQ(source.Encoding(), c.encoding);
         }
-        EXPECT_EQ(platform::OpenMemoryFileCount(), 0);
+        EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
     }
 }
 
@@ -236,7 +236,7 @@ TEST(AudioSource, EveryFailedAllocationReportsStatus4) {
                 } else {
                     EXPECT_EQ(status, expected);
                 }
-                EXPECT_EQ(platform::OpenMemoryFileCount(), 0);
+                EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
             });
             EXPECT_EQ(failures, runs);
             if (expected == 0) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "platform/memory_file.h"
+#include "support/platform_seams.h"
 
 namespace orucnv {
 namespace {
@@ -34,7 +34,7 @@ TEST(FuzzRegressions, EveryCaseLoadsOrIsRefused) {
             EXPECT_EQ(loaded, status == 0);
             EXPECT_TRUE(status == 0 || (status >= 2 && status <= 10)) << int{status};
             EXPECT_LE(audio.BlockSize(0), image.size());
-            EXPECT_EQ(platform::OpenMemoryFileCount(), 0);
+            EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
         }
         ++cases;
     }

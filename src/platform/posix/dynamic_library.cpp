@@ -24,11 +24,10 @@ bool LoadedLibrary::Free() noexcept {
     return freed;
 }
 
-GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
-                              std::int32_t size) noexcept {
+GuardedCallResult CallGuarded(GuardedFunction function, void *context) noexcept {
     GuardedCallResult result;
     try {
-        result.value = entry(request, size);
+        result.value = function(context);
     } catch (...) {
         result.outcome = GuardedOutcome::Raised;
     }

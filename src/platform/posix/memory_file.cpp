@@ -3,13 +3,12 @@
 // read ever leaves the image, and every chunk search ends.
 #include "platform/memory_file.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {
-
-std::atomic<std::int32_t> openFiles{0};
 
 std::uint32_t LoadLE32(const std::uint8_t *bytes) noexcept {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -26,7 +25,7 @@ bool MemoryFile::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
     size_ = image == nullptr ? 0 : size;
     position_ = 0;
     open_ = true;
-    openFiles.fetch_add(1, std::memory_order_relaxed);
+    hooks::MemoryFileOpened();
     return true;
 }
 
@@ -36,7 +35,7 @@ void MemoryFile::Close() noexcept {
     image_ = nullptr;
     size_ = 0;
     position_ = 0;
-    openFiles.fetch_sub(1, std::memory_order_relaxed);
+    hooks::MemoryFileClosed();
 }
 
 std::int32_t MemoryFile::Read(void *buffer, std::int32_t count) noexcept {
@@ -104,10 +103,6 @@ bool MemoryFile::Position(std::int32_t &position) noexcept {
     if (!open_) return false;
     position = static_cast<std::int32_t>(position_);
     return true;
-}
-
-std::int32_t OpenMemoryFileCount() noexcept {
-    return openFiles.load(std::memory_order_relaxed);
 }
 
 }  // namespace orucnv::platform

@@ -65,8 +65,7 @@ void SetChainHead(GuardRegistration *head) noexcept {
 
 }  // namespace
 
-GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
-                              std::int32_t size) noexcept {
+GuardedCallResult CallGuarded(GuardedFunction function, void *context) noexcept {
     volatile GuardedOutcome outcome = GuardedOutcome::Returned;
     volatile std::int32_t value = 0;
     GuardRegistration guard{};
@@ -75,7 +74,7 @@ GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
     SetChainHead(&guard);
     if (__builtin_setjmp(guard.resume) == 0) {
         try {
-            value = entry(request, size);
+            value = function(context);
         } catch (...) {
             outcome = GuardedOutcome::Raised;
         }

@@ -6,12 +6,10 @@
 // windows.h first: mmsystem.h relies on its types.
 #include <mmsystem.h>
 
-#include <atomic>
+#include "platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {
-
-std::atomic<std::int32_t> openFiles{0};
 
 HMMIO Handle(void *handle) noexcept {
     return static_cast<HMMIO>(handle);
@@ -80,7 +78,7 @@ bool MemoryFile::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
     image_ = image;
     size_ = size;
     open_ = true;
-    openFiles.fetch_add(1, std::memory_order_relaxed);
+    hooks::MemoryFileOpened();
     return true;
 }
 
@@ -91,7 +89,7 @@ void MemoryFile::Close() noexcept {
     image_ = nullptr;
     size_ = 0;
     open_ = false;
-    openFiles.fetch_sub(1, std::memory_order_relaxed);
+    hooks::MemoryFileClosed();
 }
 
 std::int32_t MemoryFile::Read(void *buffer, std::int32_t count) noexcept {
@@ -142,10 +140,6 @@ bool MemoryFile::Position(std::int32_t &position) noexcept {
     // into the buffer the next read starts.
     position = info.lBufOffset + static_cast<LONG>(info.pchNext - info.pchBuffer);
     return true;
-}
-
-std::int32_t OpenMemoryFileCount() noexcept {
-    return openFiles.load(std::memory_order_relaxed);
 }
 
 }  // namespace orucnv::platform
