@@ -38,10 +38,11 @@ class AiffReader {
     // size 0); otherwise Parse's result.
     LoadStatus QueryFormat() noexcept;
 
-    // The encoding operation: Parse, then the block of `kind` made from the frames written to
-    // the output, BlockSize(kind) bytes, and Ok. On failure nothing is written: Parse's failure,
-    // EncodeFailed when `kind` does not encode from the sound's sample size, or BadFormat when
-    // the frames run past the image. The channel layout of `kind` is the caller's choice.
+    // The encoding operation: Parse, then writes the block of `kind` made from the frames to
+    // the output, BlockSize(kind) bytes, and returns Ok. On failure nothing is written: Parse's
+    // failure, EncodeFailed when `kind` does not encode from the sound's sample size, or
+    // BadFormat when the frames run past the image. The channel layout of `kind` is the
+    // caller's choice.
     LoadStatus Encode(BlockKind kind) noexcept;
 
     // The size of the block `kind` makes from the frames that the image holds after the last
