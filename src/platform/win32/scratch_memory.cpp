@@ -9,7 +9,9 @@ namespace orucnv::platform {
 // Movable, zero-initialised global memory, locked for the object's lifetime. A movable block
 // only has an address while it is locked; if the lock fails the block is given back at once.
 ScratchBlock::ScratchBlock(std::uint32_t size) noexcept : size_(size) {
-    if (size == 0 || hooks::RefuseScratchRequest()) return;
+    if (size == 0 || hooks::RefuseScratchRequest()) {
+        return;
+    }
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     if (memory == nullptr) return;
     void *address = GlobalLock(memory);
