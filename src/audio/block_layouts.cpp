@@ -1,6 +1,7 @@
 #include "audio/block_layouts.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "audio/adpcm_encoder.h"
 
@@ -127,9 +128,9 @@ bool WriteBlock(BlockKind kind, ByteOrder order, std::uint32_t dataBytes, Sample
 
 void ToSamples(const std::uint8_t *bytes, std::uint32_t byteCount, ByteOrder order,
                std::int16_t *samples) noexcept {
-    const std::uint32_t whole = byteCount / 2;
+    const std::size_t whole = byteCount / 2;
     const bool big = order == ByteOrder::BigEndian;
-    for (std::uint32_t i = 0; i < whole; ++i) {
+    for (std::size_t i = 0; i < whole; ++i) {
         const std::uint8_t first = bytes[2 * i];
         const std::uint8_t second = bytes[2 * i + 1];
         const auto value =
@@ -146,7 +147,7 @@ void ToSamples(const std::uint8_t *bytes, std::uint32_t byteCount, ByteOrder ord
 void HighBytes(const std::uint8_t *bytes, std::uint32_t count, ByteOrder order,
                std::uint8_t *output) noexcept {
     const std::uint8_t *high = bytes + (order == ByteOrder::BigEndian ? 0 : 1);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         output[i] = high[2 * i];
     }
 }

@@ -57,12 +57,16 @@ ConverterLibrary::~ConverterLibrary() {
 void *ConverterLibrary::LoadEntry(std::int32_t slot, std::int32_t direction) noexcept {
     const std::string_view file = LibraryFileName(slot);
     const std::string_view entry = EntryName(direction);
-    if (file.empty()) return nullptr;
+    if (file.empty()) {
+        return nullptr;
+    }
     // Every load attempt first frees what is held, even the same file. The table's names are
     // literals, so their data is terminated.
     library_.Free();
     library_ = platform::LoadedLibrary::Load(file.data());
-    if (!library_.IsLoaded() || entry.empty()) return nullptr;
+    if (!library_.IsLoaded() || entry.empty()) {
+        return nullptr;
+    }
     return library_.Find(entry.data());
 }
 
@@ -84,7 +88,9 @@ std::int32_t ConverterLibrary::Call(ConvertRequest *request, std::int32_t slot,
             outcome = CallStatus::Raised;
         }
     }
-    if (status != nullptr) *status = outcome;
+    if (status != nullptr) {
+        *status = outcome;
+    }
     return result;
 }
 

@@ -13,12 +13,16 @@ LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
 }
 
 void *LoadedLibrary::Find(const char *name) const noexcept {
-    if (handle_ == nullptr) return nullptr;
+    if (handle_ == nullptr) {
+        return nullptr;
+    }
     return dlsym(handle_, name);
 }
 
 bool LoadedLibrary::Free() noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     const bool freed = dlclose(handle_) == 0;
     handle_ = nullptr;
     return freed;

@@ -13,7 +13,9 @@ ScratchBlock::ScratchBlock(std::uint32_t size) noexcept : size_(size) {
         return;
     }
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (memory == nullptr) return;
+    if (memory == nullptr) {
+        return;
+    }
     void *address = GlobalLock(memory);
     if (address == nullptr) {
         GlobalFree(memory);
@@ -24,7 +26,9 @@ ScratchBlock::ScratchBlock(std::uint32_t size) noexcept : size_(size) {
 }
 
 ScratchBlock::~ScratchBlock() {
-    if (handle_ == nullptr) return;
+    if (handle_ == nullptr) {
+        return;
+    }
     GlobalUnlock(static_cast<HGLOBAL>(handle_));
     GlobalFree(static_cast<HGLOBAL>(handle_));
 }
