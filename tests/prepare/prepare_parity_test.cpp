@@ -23,7 +23,7 @@
 #include <string>
 
 #include "orucnv/orucnv.h"
-#include "prepare.h"
+#include "prepare/prepare.h"
 #include "sound_files.h"
 #include "support/test_converter_control.h"
 
