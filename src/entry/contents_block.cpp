@@ -23,11 +23,16 @@ struct Text {
     bool wasCut = false;
 };
 
-// The text of a slot, cut to kMaxTextBytes. Only the part that is kept is ever read.
+// The text of a slot, cut to kMaxTextBytes. Only the part that is kept is ever read. A null
+// begin, or an end before begin, is an empty text: a reversed range would otherwise wrap to a
+// huge length and the cut would read kMaxTextBytes bytes from begin, past the caller's buffer.
 Text TextOf(const TextSlot &slot) {
-    if (slot.begin == nullptr) return {};
-    const std::uintptr_t length =
-        reinterpret_cast<std::uintptr_t>(slot.end) - reinterpret_cast<std::uintptr_t>(slot.begin);
+    const auto begin = reinterpret_cast<std::uintptr_t>(slot.begin);
+    const auto end = reinterpret_cast<std::uintptr_t>(slot.end);
+    if (slot.begin == nullptr || end < begin) {
+        return {};
+    }
+    const std::uintptr_t length = end - begin;
     const std::size_t kept =
         static_cast<std::size_t>(std::min<std::uintptr_t>(length, kMaxTextBytes));
     return {{slot.begin, kept}, length > kMaxTextBytes};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct Entry {
     Bytes text;
     bool operator==(const Entry &) const = default;
 };
+void PrintTo(const Entry &entry, std::ostream *os) {
+    *os << entry.tag << " " << ::testing::PrintToString(entry.text);
+}
 
 // Reads a block back, checking its header and that every length agrees with the bytes.
 std::vector<Entry> Entries(const Bytes &block, std::uint8_t codeType) {
@@ -140,6 +144,35 @@ TEST(ContentsBlock, ReadsNoMoreThanTheKeptBytes) {
             reinterpret_cast<std::uintptr_t>(text.data()) + 0x10000000u);
         EXPECT_EQ(Entries(BuildDataChunk(contents.info), codeType),
                   (std::vector<Entry>{{"CN", text}}));
+    }
+}
+
+// A reversed range (end before begin) is an empty text, as a null begin is: nothing is read
+// from begin, so a short buffer is not overrun and no entry appears for the slot.
+TEST(ContentsBlock, ReversedRangesAreEmptyTexts) {
+    struct Reversed {
+        const char *name;
+        std::size_t beginAt;  // begin, as an offset into a four-byte buffer
+        std::size_t endAt;    // end, as an offset into it
+    };
+    const Reversed cases[] = {
+        {"begin one past end", 1, 0},
+        {"begin at the buffer's end, end at its start", 4, 0},
+        {"begin past the buffer, end inside it", 4, 2},
+    };
+    // On the heap and just large enough, so the sanitizer build sees any read past it.
+    const std::vector<std::uint8_t> buffer = {'a', 'b', 'c', 'd'};
+    for (const Reversed &c : cases) {
+        for (std::uint8_t codeType : {0x00, 0x23}) {
+            SCOPED_TRACE(std::string(c.name) + ", code type " + std::to_string(codeType));
+            Contents contents(codeType);
+            contents.Set(ORUCNV_SLOT_VN, B("first"));
+            contents.Set(ORUCNV_SLOT_UD, B("last"));
+            contents.info.texts[ORUCNV_SLOT_ST].begin = buffer.data() + c.beginAt;
+            contents.info.texts[ORUCNV_SLOT_ST].end = buffer.data() + c.endAt;
+            EXPECT_EQ(Entries(BuildDataChunk(contents.info), codeType),
+                      (std::vector<Entry>{{"VN", B("first")}, {"UD", B("last")}}));
+        }
     }
 }
 
