@@ -69,7 +69,14 @@ typedef struct ContentsInfo {
     TextSlot texts[ORUCNV_TEXT_SLOT_COUNT];
 } ContentsInfo;
 
-/* Accepted code types. */
+/* Accepted code types. Every text is cut to its first 256 bytes (a text of 256 bytes stays
+ * whole). With code types 0, 1 and 2 the kept bytes are stored as they are. With
+ * ORUCNV_CODE_TYPE_UTF8 they are converted to UTF-8 from the process's code page: on Windows
+ * the system's ANSI code page, elsewhere the character set of the calling thread's locale,
+ * where a plain ASCII one (the "C" locale of a program that never calls setlocale) is taken as
+ * UTF-8. A cut that splits a character drops that character's remains. A text that does not
+ * convert (an invalid byte sequence) is stored as an empty entry under its tag; the call still
+ * succeeds. */
 #define ORUCNV_CODE_TYPE_0 0x00u
 #define ORUCNV_CODE_TYPE_1 0x01u
 #define ORUCNV_CODE_TYPE_2 0x02u

@@ -130,9 +130,12 @@ const Bytes kEuro = {0xE2, 0x82, 0xAC};         // U+20AC
 
 std::vector<Case> ConvertCases() {
     return {
+        // The plain ASCII character set of the "C" locale is taken as UTF-8: UTF-8 titles
+        // arrive whole in a program that never called setlocale. Every UTF-8 case below runs
+        // in it as well.
         {CodePage::Ascii, {'A', 'b', 0x00, 0x7F}, {'A', 'b', 0x00, 0x7F}},
         {CodePage::Ascii, {0x80}, {}, false},
-        {CodePage::Ascii, {'A', 0xC3, 0xA9}, {}, false},
+        {CodePage::Ascii, {'C', 'a', 'f', 0xC3, 0xA9}, {'C', 'a', 'f', 0xC3, 0xA9}},
 
         {CodePage::Utf8, kA, kA},
         {CodePage::Utf8, {'a', 0xC3, 0xA9, 0x00, 'z'}, {'a', 0xC3, 0xA9, 0x00, 'z'}},
@@ -210,10 +213,15 @@ class CodePageTest : public ::testing::TestWithParam<CodePage> {
             FAIL() << "code page missing: " << Name(GetParam());
         GTEST_SKIP() << "code page not active here: " << Name(GetParam());
     }
+    // The cases of this code page; the "C" locale's ASCII also takes every UTF-8 case.
     std::vector<Case> Cases(const std::vector<Case> &all) const {
         std::vector<Case> mine;
-        for (const Case &c : all)
-            if (c.page == GetParam()) mine.push_back(c);
+        for (const Case &c : all) {
+            if (c.page == GetParam() ||
+                (GetParam() == CodePage::Ascii && c.page == CodePage::Utf8)) {
+                mine.push_back(c);
+            }
+        }
         return mine;
     }
     CodePageScope scope_{GetParam()};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -328,6 +329,23 @@ TEST_F(PipelineTest, TextsFollowTheSystemCodePage) {
                             0x03, 0x07, 0x53, 0x54, 0x00, 0x03, 0x63, 0x01,  //
                             0x40, 0x02, 0xF7};
     EXPECT_EQ(DataChunkMessageWithTitle(0x23, {0x82, 0xA0}), expected);
+}
+
+// A host that never calls setlocale runs in the "C" locale. Its plain ASCII character set is
+// taken as UTF-8 there, so a UTF-8 title with code type 0x23 arrives whole instead of as an
+// empty entry. Windows converts from the ANSI code page instead.
+TEST_F(PipelineTest, UntouchedLocaleKeepsUtf8Titles) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows converts from the ANSI code page";
+#else
+    ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the test program never sets a locale";
+    // "Cafe" with an acute e: Dch block 44 63 68 23 00 00 00 09 53 54 00 05 43 61 66 C3 A9.
+    const Bytes expected = {0xF0, 0x1A, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
+                            0x00, 0x44, 0x63, 0x68, 0x23, 0x00, 0x00, 0x00,  //
+                            0x00, 0x09, 0x53, 0x54, 0x00, 0x05, 0x43, 0x61,  //
+                            0x30, 0x66, 0x43, 0x29, 0xF7};
+    EXPECT_EQ(DataChunkMessageWithTitle(0x23, {'C', 'a', 'f', 0xC3, 0xA9}), expected);
+#endif
 }
 
 TEST_F(PipelineTest, EveryAllocationFailureIsReportedAndReleased) {
