@@ -60,7 +60,9 @@ std::size_t WriteConvertedText(Utf8Converter &converter, const Text &text,
     for (std::size_t length = size; length >= shortest; --length) {
         const std::uint32_t written =
             converter.Convert(text.bytes.data(), static_cast<std::uint32_t>(length), destination);
-        if (written != 0) return written;
+        if (written != 0) {
+            return written;
+        }
     }
     return 0;
 }
@@ -74,8 +76,9 @@ std::vector<std::uint8_t> BuildDataChunk(const ContentsInfo &info) {
     for (std::size_t slot = 0; slot < texts.size(); ++slot) {
         texts[slot] = TextOf(info.texts[slot]);
         const std::size_t size = texts[slot].bytes.size();
-        if (size != 0)
+        if (size != 0) {
             capacity += kEntryHeaderSize + (convert ? kUtf8BytesPerTextByte * size : size);
+        }
     }
 
     std::vector<std::uint8_t> block(capacity);
@@ -83,11 +86,15 @@ std::vector<std::uint8_t> BuildDataChunk(const ContentsInfo &info) {
     block[3] = info.codeType;
 
     std::optional<Utf8Converter> converter;
-    if (convert) converter.emplace();
+    if (convert) {
+        converter.emplace();
+    }
     std::size_t offset = kHeaderSize;
     for (std::size_t slot = 0; slot < texts.size(); ++slot) {
         const Text &text = texts[slot];
-        if (text.bytes.empty()) continue;
+        if (text.bytes.empty()) {
+            continue;
+        }
         std::uint8_t *entry = block.data() + offset;
         std::memcpy(entry, kContentsTags[slot], 2);
         std::uint8_t *bytes = entry + kEntryHeaderSize;

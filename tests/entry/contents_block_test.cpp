@@ -28,7 +28,9 @@ struct Contents {
         std::memset(&info, 0xCC, sizeof info);  // unread fields hold garbage
         info.codeType = codeType;
         info.classByte = 0xF8;
-        for (TextSlot &slot : info.texts) slot.begin = slot.end = nullptr;
+        for (TextSlot &slot : info.texts) {
+            slot.begin = slot.end = nullptr;
+        }
     }
     void Set(int slot, Bytes bytes) {
         storage[slot] = std::move(bytes);
@@ -52,7 +54,9 @@ void PrintTo(const Entry &entry, std::ostream *os) {
 std::vector<Entry> Entries(const Bytes &block, std::uint8_t codeType) {
     std::vector<Entry> entries;
     EXPECT_GE(block.size(), 8u);
-    if (block.size() < 8) return entries;
+    if (block.size() < 8) {
+        return entries;
+    }
     EXPECT_EQ(std::string(block.begin(), block.begin() + 3), "Dch");
     EXPECT_EQ(block[3], codeType);
     const std::uint32_t following = std::uint32_t{block[4]} << 24 | std::uint32_t{block[5]} << 16 |
@@ -61,7 +65,9 @@ std::vector<Entry> Entries(const Bytes &block, std::uint8_t codeType) {
     std::size_t at = 8;
     while (at + 4 <= block.size()) {
         const std::size_t n = std::size_t{block[at + 2]} << 8 | block[at + 3];
-        if (at + 4 + n > block.size()) break;
+        if (at + 4 + n > block.size()) {
+            break;
+        }
         entries.push_back({std::string(block.begin() + at, block.begin() + at + 2),
                            Bytes(block.begin() + at + 4, block.begin() + at + 4 + n)});
         at += 4 + n;
@@ -94,7 +100,9 @@ TEST(ContentsBlock, EntriesFollowSlotOrder) {
     Contents contents(0);
     std::vector<Entry> expected;
     for (int slot = 0; slot < ORUCNV_TEXT_SLOT_COUNT; ++slot) {
-        if (slot == 4 || slot == 9) continue;
+        if (slot == 4 || slot == 9) {
+            continue;
+        }
         Bytes text(static_cast<std::size_t>(slot + 1), static_cast<std::uint8_t>('a' + slot));
         contents.Set(slot, text);
         expected.push_back({kContentsTags[slot], text});
@@ -119,10 +127,15 @@ TEST(ContentsBlock, LongTextsAreCutTo256Bytes) {
     for (std::size_t length : {255u, 256u, 257u, 300u, 70000u}) {
         SCOPED_TRACE(length);
         Bytes text(length);
-        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 0; i < length; ++i) {
+            text[i] = static_cast<std::uint8_t>(i * 7);
+        }
         for (std::uint8_t codeType : {0x00, 0x23}) {
-            if (codeType == 0x23)
-                for (auto &byte : text) byte &= 0x7F;  // ASCII converts in every code page
+            if (codeType == 0x23) {
+                for (auto &byte : text) {
+                    byte &= 0x7F;  // ASCII converts in every code page
+                }
+            }
             Contents contents(codeType);
             contents.Set(ORUCNV_SLOT_VN, text);
             contents.Set(ORUCNV_SLOT_UD, B("end"));

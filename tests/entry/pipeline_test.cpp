@@ -64,7 +64,9 @@ Outcome Convert(const Bytes &image, std::uint32_t mode, const ContentsInfo &info
 
 Bytes Samples16(std::size_t count, std::uint16_t channels = 1) {
     std::vector<std::int16_t> s(count * channels);
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>((i * 7919) % 20000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        s[i] = static_cast<std::int16_t>((i * 7919) % 20000);
+    }
     return testing::Pcm16LE(s);
 }
 
@@ -159,7 +161,9 @@ TEST_F(PipelineTest, EveryLoaderRefusalHasItsCode) {
 // The device messages in the order of the finished track, and the rest of the events.
 std::vector<std::uint16_t> Kinds(const std::vector<SmfEvent> &track) {
     std::vector<std::uint16_t> kinds;
-    for (const SmfEvent &e : track) kinds.push_back(testing::DeviceKind(e));
+    for (const SmfEvent &e : track) {
+        kinds.push_back(testing::DeviceKind(e));
+    }
     return kinds;
 }
 
@@ -211,7 +215,9 @@ TEST_F(PipelineTest, TrackHoldsMessagesInTheirFinishedOrder) {
     EXPECT_EQ(track[13].bytes, (Bytes{0x90, 0x00, 0x00}));
     EXPECT_EQ(track[13].deltaTime, 960u);
     EXPECT_EQ(track[14].bytes, (Bytes{0xFF, 0x2F, 0x00}));
-    for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(track[i].deltaTime, 0u) << i;
+    for (std::size_t i = 0; i < 13; ++i) {
+        EXPECT_EQ(track[i].deltaTime, 0u) << i;
+    }
 }
 
 TEST_F(PipelineTest, NoteOffTicks) {
@@ -390,20 +396,27 @@ TEST_F(PipelineTest, SixteenThreadsGiveTheImagesOfOne) {
         local.Configure(TEST_CONVERTER_RETURN_SIZE);
         const std::uint32_t mode = t % 3 == 0 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
         const Outcome o = Convert(inputs[static_cast<std::size_t>(t)], mode);
-        if (o.value <= 0) return;
+        if (o.value <= 0) {
+            return;
+        }
         const TestConverterRecord &r = local.LastCall();
         out.assign(r.image, r.image + r.imageCopySize);
     };
     std::vector<Bytes> alone(kThreads), together(kThreads);
-    for (int t = 0; t < kThreads; ++t) convertOn(t, alone[static_cast<std::size_t>(t)]);
+    for (int t = 0; t < kThreads; ++t) {
+        convertOn(t, alone[static_cast<std::size_t>(t)]);
+    }
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 4; ++round)
+            for (int round = 0; round < 4; ++round) {
                 convertOn(t, together[static_cast<std::size_t>(t)]);
+            }
         });
     }
-    for (std::thread &th : threads) th.join();
+    for (std::thread &th : threads) {
+        th.join();
+    }
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_FALSE(alone[static_cast<std::size_t>(t)].empty()) << t;
         EXPECT_EQ(alone[static_cast<std::size_t>(t)], together[static_cast<std::size_t>(t)]) << t;

@@ -87,13 +87,17 @@ CodePageDecoder::CodePageDecoder() noexcept {
 }
 
 CodePageDecoder::~CodePageDecoder() {
-    if (state_ != nullptr) iconv_close(Handle(state_));
+    if (state_ != nullptr) {
+        iconv_close(Handle(state_));
+    }
 }
 
 bool CodePageDecoder::ToUtf16(const std::uint8_t *text, std::uint32_t size,
                               std::vector<char16_t> &units) {
     units.clear();
-    if (state_ == nullptr || size == 0) return false;
+    if (state_ == nullptr || size == 0) {
+        return false;
+    }
     const iconv_t handle = Handle(state_);
     Reset(handle);
 
@@ -112,7 +116,9 @@ bool CodePageDecoder::ToUtf16(const std::uint8_t *text, std::uint32_t size,
         const int error = errno;
         produced = units.size() - outputLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) {
-            if (flushing) break;
+            if (flushing) {
+                break;
+            }
             flushing = true;
             continue;
         }
