@@ -32,7 +32,9 @@ extern "C" {
 #endif
 
 /* One text of the contents information: the bytes from begin up to, not including, end.
- * A null begin is an empty text whatever end holds. There is no terminator. */
+ * There is no terminator. A null begin is an empty text whatever end holds, and so is a
+ * reversed range (end before begin): nothing of it is read. Only the first 256 bytes of a
+ * text are ever read. */
 typedef struct TextSlot {
     uintptr_t reserved0; /* not read */
     const uint8_t *begin;
@@ -67,7 +69,14 @@ typedef struct ContentsInfo {
     TextSlot texts[ORUCNV_TEXT_SLOT_COUNT];
 } ContentsInfo;
 
-/* Accepted code types. */
+/* Accepted code types. Every text is cut to its first 256 bytes (a text of 256 bytes stays
+ * whole). With code types 0, 1 and 2 the kept bytes are stored as they are. With
+ * ORUCNV_CODE_TYPE_UTF8 they are converted to UTF-8 from the process's code page: on Windows
+ * the system's ANSI code page, elsewhere the character set of the calling thread's locale,
+ * where a plain ASCII one (the "C" locale of a program that never calls setlocale) is taken as
+ * UTF-8. A cut that splits a character drops that character's remains. A text that does not
+ * convert (an invalid byte sequence) is stored as an empty entry under its tag; the call still
+ * succeeds. */
 #define ORUCNV_CODE_TYPE_0 0x00u
 #define ORUCNV_CODE_TYPE_1 0x01u
 #define ORUCNV_CODE_TYPE_2 0x02u
@@ -85,14 +94,12 @@ typedef struct ContentsInfo {
 
 /* Result codes, written to *resultCode when a call fails (never on success). */
 #define ORUCNV_RESULT_CONVERTER_MISSING 0x5A000001u /* converter library or its entry not found */
-#define ORUCNV_RESULT_CONVERTER_NOT_CALLED 0x5A000001u /* the converter entry could not be called \
-                                                        */
+#define ORUCNV_RESULT_CONVERTER_NOT_CALLED 0x5A000001u /* the entry could not be called */
 #define ORUCNV_RESULT_BAD_CONTENTS_INFO 0xFAF00000u    /* code type or class byte not accepted */
 #define ORUCNV_RESULT_BAD_MODE 0xFAF00002u             /* mode byte not 0x00, 0x50 or 0x51 */
 #define ORUCNV_RESULT_NOT_WAVE_OR_AIFF 0xFA000007u     /* not RIFF/WAVE or FORM/AIFF */
-#define ORUCNV_RESULT_BAD_FORMAT_CHUNK 0xFA000008u /* no complete fmt chunk; AIFF chunk past end \
-                                                    */
-#define ORUCNV_RESULT_BAD_AUDIO_DATA 0xFA000009u   /* unsupported tag, no data, encoding failed */
+#define ORUCNV_RESULT_BAD_FORMAT_CHUNK 0xFA000008u     /* no whole fmt chunk; AIFF chunk past end */
+#define ORUCNV_RESULT_BAD_AUDIO_DATA 0xFA000009u /* unsupported tag, no data, encoding failed */
 #define ORUCNV_RESULT_UNSUPPORTED_SAMPLE_SIZE 0xFA000006u /* not 8 or 16 bits per sample */
 #define ORUCNV_RESULT_ADPCM_NEEDS_16BIT 0x5A000000u       /* 8-bit source with ADPCM requested */
 #define ORUCNV_RESULT_UNSUPPORTED_CHANNELS 0x5A000002u    /* channel count not 1 or 2 */

@@ -360,7 +360,7 @@ TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
 TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
     // With code type 0x23 the library converts texts from the character set of the current
     // locale; the tool takes the user's, so a UTF-8 title given under a UTF-8 locale arrives
-    // whole, and under the "C" locale (ASCII) it cannot convert and its entry is empty.
+    // whole, and so it does under the "C" locale, whose plain ASCII is taken as UTF-8.
     const testing::ScratchFolder folder("texts");
     const std::string example =
         std::string(std::getenv("ORUCNV_SOURCE_DIR") ? std::getenv("ORUCNV_SOURCE_DIR") : ".") +
@@ -373,7 +373,7 @@ TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
         const char *entry;
     };
     for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"},
-                         Case{"C", "\"ST\" \"\" (0 bytes)"}}) {
+                         Case{"C", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"}}) {
         ::setenv("LC_ALL", c.locale, 1);
         const testing::ToolRun run = RunTool(
             {"convert", example, "-o", file, "--code-type", "0x23", "--tag", "ST=\xE3\x81\x82"});
