@@ -11,6 +11,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of this header and of the library it declares. The shared library's major
+ * version is also its ABI version (the SONAME liborucnv.so.1 on Linux). */
+#define ORUCNV_VERSION_MAJOR 1
+#define ORUCNV_VERSION_MINOR 0
+#define ORUCNV_VERSION_PATCH 0
+
 #if defined(_WIN32)
 #if defined(ORUCNV_BUILDING_LIBRARY)
 #define ORUCNV_API __declspec(dllexport)
@@ -85,14 +91,16 @@ typedef struct ContentsInfo {
 
 /* Result codes, written to *resultCode when a call fails (never on success). */
 #define ORUCNV_RESULT_CONVERTER_MISSING 0x5A000001u /* converter library or its entry not found */
-#define ORUCNV_RESULT_CONVERTER_NOT_CALLED 0x5A000001u /* the converter entry could not be called \
-                                                        */
-#define ORUCNV_RESULT_BAD_CONTENTS_INFO 0xFAF00000u    /* code type or class byte not accepted */
-#define ORUCNV_RESULT_BAD_MODE 0xFAF00002u             /* mode byte not 0x00, 0x50 or 0x51 */
-#define ORUCNV_RESULT_NOT_WAVE_OR_AIFF 0xFA000007u     /* not RIFF/WAVE or FORM/AIFF */
-#define ORUCNV_RESULT_BAD_FORMAT_CHUNK 0xFA000008u /* no complete fmt chunk; AIFF chunk past end \
-                                                    */
-#define ORUCNV_RESULT_BAD_AUDIO_DATA 0xFA000009u   /* unsupported tag, no data, encoding failed */
+#define ORUCNV_RESULT_CONVERTER_NOT_CALLED                                                     \
+    0x5A000001u                                     /* the converter entry could not be called \
+                                                     */
+#define ORUCNV_RESULT_BAD_CONTENTS_INFO 0xFAF00000u /* code type or class byte not accepted */
+#define ORUCNV_RESULT_BAD_MODE 0xFAF00002u          /* mode byte not 0x00, 0x50 or 0x51 */
+#define ORUCNV_RESULT_NOT_WAVE_OR_AIFF 0xFA000007u  /* not RIFF/WAVE or FORM/AIFF */
+#define ORUCNV_RESULT_BAD_FORMAT_CHUNK                                                         \
+    0xFA000008u                                  /* no complete fmt chunk; AIFF chunk past end \
+                                                  */
+#define ORUCNV_RESULT_BAD_AUDIO_DATA 0xFA000009u /* unsupported tag, no data, encoding failed */
 #define ORUCNV_RESULT_UNSUPPORTED_SAMPLE_SIZE 0xFA000006u /* not 8 or 16 bits per sample */
 #define ORUCNV_RESULT_ADPCM_NEEDS_16BIT 0x5A000000u       /* 8-bit source with ADPCM requested */
 #define ORUCNV_RESULT_UNSUPPORTED_CHANNELS 0x5A000002u    /* channel count not 1 or 2 */
