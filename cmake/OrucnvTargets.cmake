@@ -35,7 +35,7 @@ function(orucnv_add_test name)
   cmake_parse_arguments(ARG "" "DIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   orucnv_warnings(${name})
-  target_link_libraries(${name} PRIVATE orucnv_core orucnv_test_support ${ARG_LIBS} GTest::gtest
+  target_link_libraries(${name} PRIVATE orucnv_test_core orucnv_test_support ${ARG_LIBS} GTest::gtest
                                         GTest::gtest_main)
   if(NOT ARG_DIR)
     set(ARG_DIR ${ORUCNV_TEST_BIN_DIR})
