@@ -12,7 +12,7 @@ _orucnv_options() {
                 "--standard-header -q --quiet -h --help $_orucnv_preparation"
             ;;
         inspect) echo "--json -h --help" ;;
-        decode) echo "-o --output -h --help" ;;
+        decode) echo "-o --output -q --quiet -h --help" ;;
         preview) echo "-o --output --pcm8 --plot -q --quiet -h --help $_orucnv_preparation" ;;
     esac
 }
@@ -35,6 +35,14 @@ _orucnv() {
         return
     fi
     local command=${COMP_WORDS[1]}
+    # After "--" every word is an input.
+    local i
+    for ((i = 2; i < cword; i++)); do
+        if [[ ${COMP_WORDS[i]} == "--" ]]; then
+            _orucnv_files "$cur"
+            return
+        fi
+    done
 
     # bash splits words at '=': "--tag=ST" arrives as "--tag" "=" "ST", "ST=a" as "ST" "=" "a".
     # Find the option whose value is being typed, and for TAG=VALUE options the tag.
