@@ -62,6 +62,9 @@ class Reader {
 
   private:
     void Note(std::size_t offset, Severity severity, std::string message) {
+        if (severity == Severity::Error) {
+            file_.damaged = true;  // even when the finding itself is left out
+        }
         if (file_.findings.size() < kMaxFindings) {
             file_.findings.push_back({offset, severity, std::move(message)});
         } else if (file_.findings.size() == kMaxFindings) {
@@ -168,9 +171,11 @@ class Reader {
         }
     }
 
+    // Tracks beyond the declared count can still be read; declared tracks that are not there
+    // are missing data, which a reader that goes by the header runs out of file looking for.
     void CheckTrackCount() {
         if (file_.tracks.size() != file_.trackCount) {
-            Note(10, Severity::Warning,
+            Note(10, file_.tracks.size() < file_.trackCount ? Severity::Error : Severity::Warning,
                  Format("header declares %llu tracks, the file holds %llu", file_.trackCount,
                         file_.tracks.size()));
         }
@@ -340,12 +345,7 @@ class Reader {
 }  // namespace
 
 bool File::HasErrors() const {
-    for (const Finding &f : findings) {
-        if (f.severity == Severity::Error) {
-            return true;
-        }
-    }
-    return false;
+    return damaged;
 }
 
 VarLen ReadVarLen(ByteSpan image, std::size_t offset, std::size_t end) {

@@ -68,6 +68,7 @@ struct File {
     std::vector<Track> tracks;
     std::vector<OtherChunk> otherChunks;
     std::vector<Finding> findings;
+    bool damaged = false;  // an error was found, kept among the findings or not
 
     bool HasErrors() const;
 };

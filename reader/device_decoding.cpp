@@ -6,11 +6,15 @@ namespace orucnv::device {
 
 std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &error) {
     const smf::File file = smf::ReadFile(image);
-    for (const smf::Finding &f : file.findings) {
-        if (f.severity == smf::Severity::Error) {
-            error = "damaged at offset " + std::to_string(f.offset) + ": " + f.message;
-            return std::nullopt;
+    if (file.HasErrors()) {
+        error = "damaged";
+        for (const smf::Finding &f : file.findings) {
+            if (f.severity == smf::Severity::Error) {
+                error += " at offset " + std::to_string(f.offset) + ": " + f.message;
+                break;
+            }
         }
+        return std::nullopt;
     }
     const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
     if (report.streams.empty()) {

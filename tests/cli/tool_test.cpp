@@ -148,6 +148,25 @@ TEST(ToolTest, InspectReportsDamageAndStillShowsWhatItRead) {
     EXPECT_NE(json.out.find("\"damaged\": true"), std::string::npos);
 }
 
+TEST(ToolTest, InspectCallsMissingTracksDamage) {
+    const testing::ScratchFolder folder("tracks");
+    // One track present of the 65535 the header declares.
+    SmfBytes image = SmallDeviceFile();
+    image[10] = 0xFF;
+    image[11] = 0xFF;
+    const std::string mid = folder / "tracks.mid";
+    testing::WriteFile(mid, image);
+    const testing::ToolRun run = RunTool({"inspect", mid});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.out.find("damage at offset 10: header declares 65535 tracks, the file holds 1"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("no damage found"), std::string::npos);
+    const testing::ToolRun json = RunTool({"inspect", mid, "--json"});
+    EXPECT_EQ(json.exit, 1);
+    EXPECT_NE(json.out.find("\"damaged\": true"), std::string::npos);
+}
+
 TEST(ToolTest, InspectJsonIsOneValidDocument) {
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no python3";
