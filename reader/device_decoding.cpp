@@ -1,6 +1,7 @@
 #include "reader/device_decoding.h"
 
 #include "reader/device_messages.h"
+#include "reader/wave_file.h"
 
 namespace orucnv::device {
 
@@ -39,6 +40,15 @@ std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &er
     }
     if (stream.rate == 0) {
         error = "stream has a sample rate of 0";
+        return std::nullopt;
+    }
+    // Decided from the stream's byte count, before gigabytes of samples are made for nothing.
+    const std::uint64_t samples =
+        audio_out::DecodedSampleCount(stream.bytes.size(), format, stream.Channels());
+    if (!audio_out::FitsWave16(samples)) {
+        error = "the stream decodes to " + std::to_string(samples * 2) +
+                " bytes of 16-bit samples, more than the " +
+                std::to_string(audio_out::kMaxWaveDataBytes) + " a WAVE file can hold";
         return std::nullopt;
     }
     DecodedFile out;
