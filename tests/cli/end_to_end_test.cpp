@@ -287,7 +287,8 @@ TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
         const char *locale;
         const char *entry;
     };
-    for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"},
+    // inspect shows the stored UTF-8 text as text under the UTF-8 locale.
+    for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\xE3\x81\x82\" (3 bytes)"},
                          Case{"C", "\"ST\" \"\" (0 bytes)"}}) {
         ::setenv("LC_ALL", c.locale, 1);
         const testing::ToolRun run = RunTool(
