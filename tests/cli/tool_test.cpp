@@ -240,6 +240,23 @@ TEST(ToolTest, InspectShowsUtf8TextsAsTextInAUtf8Locale) {
     }
 }
 
+TEST(ToolTest, InspectShowsLongTextsWhole) {
+    // 300 bytes that are no text in any character set: 1200 characters once escaped.
+    const testing::ScratchFolder folder("longtext");
+    const std::string mid = folder / "long.mid";
+    testing::WriteFile(
+        mid, testing::DeviceFile(0x00, 8000, {0x88, 0x77}, 0,
+                                 testing::DchBlock(0, {{"ST", std::string(300, '\xFF')}})));
+    std::string expected = "  \"ST\" \"";
+    for (int i = 0; i < 300; ++i) {
+        expected += "\\xFF";
+    }
+    expected += "\" (300 bytes)\n";
+    const testing::ToolRun run = RunTool({"inspect", mid});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+}
+
 TEST(ToolTest, InspectJsonIsOneValidDocument) {
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no python3";
