@@ -257,6 +257,26 @@ TEST(ToolTest, InspectShowsLongTextsWhole) {
     EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
 }
 
+TEST(ToolTest, InspectFailsWhenTheReportCannotBeWritten) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const testing::ScratchFolder folder("full");
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    for (const char *form : {"", " --json"}) {
+        SCOPED_TRACE(form);
+        const std::string command = testing::ShellQuote(ORUCNV_TOOL_PATH) + " inspect " +
+                                    testing::ShellQuote(mid) + form + " >/dev/full 2>" +
+                                    testing::ShellQuote(folder / "err.txt");
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        const std::string err = testing::Slurp(folder / "err.txt");
+        EXPECT_EQ(testing::LineCount(err), 1u) << err;
+        EXPECT_NE(err.find("cannot write the report"), std::string::npos) << err;
+    }
+}
+
 TEST(ToolTest, InspectJsonIsOneValidDocument) {
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no python3";
