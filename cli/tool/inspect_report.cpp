@@ -491,6 +491,26 @@ void JsonEvent(output::JsonWriter &j, smf::ByteSpan image, const smf::Event &e,
     j.EndObject();
 }
 
+void JsonContentsBlock(output::JsonWriter &j, const device::ContentsBlock &block) {
+    j.Key("codeType");
+    j.Unsigned(block.codeType);
+    j.Key("declaredLength");
+    j.Unsigned(block.declaredLength);
+    j.Key("entries");
+    j.BeginArray();
+    for (const device::ContentsEntry &e : block.entries) {
+        j.BeginObject();
+        j.Key("tag");
+        j.Text(AsSpan(e.tag));
+        j.Key("text");
+        j.Text(e.text);
+        j.Key("length");
+        j.Unsigned(e.text.size());
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
 void JsonMessage(output::JsonWriter &j, const DeviceMessage &m) {
     j.BeginObject();
     j.Key("kind");
@@ -511,23 +531,7 @@ void JsonMessage(output::JsonWriter &j, const DeviceMessage &m) {
             j.EndArray();
             break;
         case MessageKind::DataChunk:
-            j.Key("codeType");
-            j.Unsigned(m.block.codeType);
-            j.Key("declaredLength");
-            j.Unsigned(m.block.declaredLength);
-            j.Key("entries");
-            j.BeginArray();
-            for (const device::ContentsEntry &e : m.block.entries) {
-                j.BeginObject();
-                j.Key("tag");
-                j.Text(AsSpan(e.tag));
-                j.Key("text");
-                j.Text(e.text);
-                j.Key("length");
-                j.Unsigned(e.text.size());
-                j.EndObject();
-            }
-            j.EndArray();
+            JsonContentsBlock(j, m.block);
             break;
         case MessageKind::StreamData:
             j.Key("stream");
