@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,11 +37,13 @@ inline std::string Slurp(const std::filesystem::path &p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A folder of its own under the system's temporary folder, removed afterwards.
+// A folder of its own under the system's temporary folder, removed afterwards. The process id
+// keeps test programs that run at the same time (other builds of the same tree) apart.
 class ScratchFolder {
   public:
     explicit ScratchFolder(const std::string &name)
-        : path_(std::filesystem::temp_directory_path() / ("orucnv-test-" + name)) {
+        : path_(std::filesystem::temp_directory_path() /
+                ("orucnv-test-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
