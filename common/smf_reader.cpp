@@ -47,9 +47,21 @@ std::string Format(const char *format, unsigned long long a = 0, unsigned long l
     return text;
 }
 
+void AddFinding(File &file, std::size_t offset, Severity severity, std::string message) {
+    if (severity == Severity::Error) {
+        file.damaged = true;  // even when the finding itself is left out
+    }
+    if (file.findings.size() < kMaxFindings) {
+        file.findings.push_back({offset, severity, std::move(message)});
+    } else if (file.findings.size() == kMaxFindings) {
+        file.findings.push_back({offset, Severity::Warning, "further findings left out"});
+    }
+}
+
 class Reader {
   public:
-    Reader(ByteSpan image, File &file) : image_(image), file_(file) {}
+    Reader(ByteSpan image, File &file, ReadOptions options)
+        : image_(image), file_(file), options_(options) {}
 
     void Run() {
         const std::size_t firstChunk = ReadHeader();
@@ -62,11 +74,7 @@ class Reader {
 
   private:
     void Note(std::size_t offset, Severity severity, std::string message) {
-        if (file_.findings.size() < kMaxFindings) {
-            file_.findings.push_back({offset, severity, std::move(message)});
-        } else if (file_.findings.size() == kMaxFindings) {
-            file_.findings.push_back({offset, Severity::Warning, "further findings left out"});
-        }
+        AddFinding(file_, offset, severity, std::move(message));
     }
 
     // Returns the offset of the first chunk after the header, or 0 when there is none to read.
@@ -168,9 +176,11 @@ class Reader {
         }
     }
 
+    // Tracks beyond the declared count can still be read; declared tracks that are not there
+    // are missing data, which a reader that goes by the header runs out of file looking for.
     void CheckTrackCount() {
         if (file_.tracks.size() != file_.trackCount) {
-            Note(10, Severity::Warning,
+            Note(10, file_.tracks.size() < file_.trackCount ? Severity::Error : Severity::Warning,
                  Format("header declares %llu tracks, the file holds %llu", file_.trackCount,
                         file_.tracks.size()));
         }
@@ -181,171 +191,181 @@ class Reader {
         track.offset = chunk;
         track.declaredLength = declared;
         track.availableLength = static_cast<std::uint32_t>(body);
-        TrackWalk walk{chunk + kChunkHeaderBytes, chunk + kChunkHeaderBytes + body};
-        while (walk.pos < walk.end && !track.endOfTrack) {
-            Event event;
-            if (!ReadEvent(walk, event)) {
-                break;
+        TrackEvents walk(image_, chunk + kChunkHeaderBytes, chunk + kChunkHeaderBytes + body,
+                         &file_);
+        Event event;
+        while (walk.Next(event)) {
+            ++track.eventCount;
+            if (options_.keepEvents) {
+                track.events.push_back(event);
             }
-            if (event.kind == EventKind::Meta && event.metaType == 0x2F) {
-                track.endOfTrack = true;
-            }
-            track.events.push_back(event);
         }
-        if (track.endOfTrack && walk.pos < walk.end) {
-            Note(walk.pos, Severity::Warning,
-                 Format("%llu bytes after the end-of-track event", walk.end - walk.pos));
-        } else if (!track.endOfTrack && walk.failed == false) {
-            Note(walk.end, Severity::Warning, "track has no end-of-track event");
+        track.endOfTrack = walk.EndOfTrack();
+        if (walk.EndOfTrack() && walk.Position() < walk.End()) {
+            Note(walk.Position(), Severity::Warning,
+                 Format("%llu bytes after the end-of-track event", walk.End() - walk.Position()));
+        } else if (!walk.EndOfTrack() && !walk.Failed()) {
+            Note(walk.End(), Severity::Warning, "track has no end-of-track event");
         }
         file_.tracks.push_back(std::move(track));
     }
 
-    struct TrackWalk {
-        std::size_t pos;
-        std::size_t end;
-        std::uint8_t runningStatus = 0;
-        std::uint64_t tick = 0;
-        bool failed = false;
-    };
-
-    bool Fail(TrackWalk &walk, std::size_t offset, std::string message) {
-        Note(offset, Severity::Error, std::move(message));
-        walk.failed = true;
-        return false;
-    }
-
-    bool ReadEvent(TrackWalk &walk, Event &event) {
-        event.offset = walk.pos;
-        const VarLen delta = ReadVarLen(image_, walk.pos, walk.end);
-        if (!delta.ok) {
-            return Fail(walk, walk.pos,
-                        delta.size == 4 ? "delta time longer than four bytes"
-                                        : "delta time runs past the end of the track");
-        }
-        walk.pos += delta.size;
-        walk.tick += delta.value;
-        event.delta = delta.value;
-        event.tick = walk.tick;
-        if (walk.pos >= walk.end) {
-            return Fail(walk, walk.pos, "event missing after delta time");
-        }
-        const std::uint8_t first = image_[walk.pos];
-        if (first < 0x80) {
-            if (walk.runningStatus == 0) {
-                return Fail(walk, walk.pos,
-                            Format("data byte 0x%02llX where a status byte is needed", first));
-            }
-            event.status = walk.runningStatus;
-            event.runningStatus = true;
-        } else {
-            event.status = first;
-            ++walk.pos;
-        }
-        if (event.status < 0xF0) {
-            return ReadChannelData(walk, event);
-        }
-        if (event.status == 0xF0 || event.status == 0xF7) {
-            return ReadSysEx(walk, event);
-        }
-        if (event.status == 0xFF) {
-            return ReadMeta(walk, event);
-        }
-        return Fail(walk, walk.pos - 1,
-                    Format("status byte 0x%02llX cannot appear in a file", event.status));
-    }
-
-    bool ReadChannelData(TrackWalk &walk, Event &event) {
-        const std::uint8_t type = event.status & 0xF0;
-        const std::size_t count = (type == 0xC0 || type == 0xD0) ? 1 : 2;
-        if (walk.end - walk.pos < count) {
-            return Fail(walk, event.offset, "channel message cut short by the end of the track");
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (image_[walk.pos + i] >= 0x80) {
-                return Fail(
-                    walk, walk.pos + i,
-                    Format("byte 0x%02llX where a data byte is needed", image_[walk.pos + i]));
-            }
-        }
-        event.kind = EventKind::Channel;
-        event.dataOffset = walk.pos;
-        event.dataLength = static_cast<std::uint32_t>(count);
-        walk.pos += count;
-        walk.runningStatus = event.status;
-        return true;
-    }
-
-    // Reads a length quantity and the bytes it counts into the event's data.
-    bool ReadCounted(TrackWalk &walk, Event &event, const char *what) {
-        const VarLen length = ReadVarLen(image_, walk.pos, walk.end);
-        if (!length.ok) {
-            return Fail(walk, walk.pos,
-                        std::string(what) +
-                            " length runs past the track or is "
-                            "longer than four bytes");
-        }
-        walk.pos += length.size;
-        if (length.value > walk.end - walk.pos) {
-            return Fail(walk, event.offset,
-                        std::string(what) + " declares " + std::to_string(length.value) +
-                            " bytes but the track holds " + std::to_string(walk.end - walk.pos) +
-                            " more");
-        }
-        event.dataOffset = walk.pos;
-        event.dataLength = length.value;
-        walk.pos += length.value;
-        walk.runningStatus = 0;  // system-exclusive and meta events cancel running status
-        return true;
-    }
-
-    bool ReadSysEx(TrackWalk &walk, Event &event) {
-        if (event.runningStatus) {
-            return Fail(walk, event.offset, "running status before sysex");
-        }
-        event.kind = event.status == 0xF0 ? EventKind::SysEx : EventKind::SysExEscape;
-        if (!ReadCounted(walk, event, "system-exclusive message")) {
-            return false;
-        }
-        if (event.kind == EventKind::SysEx &&
-            (event.dataLength == 0 || image_[event.dataOffset + event.dataLength - 1] != 0xF7)) {
-            Note(event.offset, Severity::Warning, "system-exclusive message not closed by F7");
-        }
-        return true;
-    }
-
-    bool ReadMeta(TrackWalk &walk, Event &event) {
-        event.kind = EventKind::Meta;
-        if (walk.pos >= walk.end) {
-            return Fail(walk, event.offset, "meta event without a type");
-        }
-        event.metaType = image_[walk.pos++];
-        if (event.metaType >= 0x80) {
-            return Fail(walk, walk.pos - 1,
-                        Format("meta type 0x%02llX has its top bit set", event.metaType));
-        }
-        if (!ReadCounted(walk, event, "meta event")) {
-            return false;
-        }
-        if (event.metaType == 0x2F && event.dataLength != 0) {
-            Note(event.offset, Severity::Warning, "end-of-track event carries data");
-        }
-        return true;
-    }
-
     ByteSpan image_;
     File &file_;
+    ReadOptions options_;
 };
 
 }  // namespace
 
-bool File::HasErrors() const {
-    for (const Finding &f : findings) {
-        if (f.severity == Severity::Error) {
-            return true;
+TrackEvents::TrackEvents(ByteSpan image, const Track &track)
+    : TrackEvents(image, track.offset + kChunkHeaderBytes,
+                  track.offset + kChunkHeaderBytes + track.availableLength, nullptr) {}
+
+TrackEvents::TrackEvents(ByteSpan image, std::size_t begin, std::size_t end, File *findings)
+    : image_(image),
+      pos_(begin),
+      end_(end < image.size() ? end : image.size()),
+      findings_(findings) {}
+
+bool TrackEvents::Next(Event &event) {
+    if (endOfTrack_ || failed_ || pos_ >= end_) {
+        return false;
+    }
+    event = Event{};
+    if (!ReadEvent(event)) {
+        return false;
+    }
+    if (event.kind == EventKind::Meta && event.metaType == 0x2F) {
+        endOfTrack_ = true;
+    }
+    return true;
+}
+
+void TrackEvents::Note(std::size_t offset, Severity severity, std::string message) {
+    if (findings_ != nullptr) {
+        AddFinding(*findings_, offset, severity, std::move(message));
+    }
+}
+
+bool TrackEvents::Fail(std::size_t offset, std::string message) {
+    Note(offset, Severity::Error, std::move(message));
+    failed_ = true;
+    return false;
+}
+
+bool TrackEvents::ReadEvent(Event &event) {
+    event.offset = pos_;
+    const VarLen delta = ReadVarLen(image_, pos_, end_);
+    if (!delta.ok) {
+        return Fail(pos_, delta.size == 4 ? "delta time longer than four bytes"
+                                          : "delta time runs past the end of the track");
+    }
+    pos_ += delta.size;
+    tick_ += delta.value;
+    event.delta = delta.value;
+    event.tick = tick_;
+    if (pos_ >= end_) {
+        return Fail(pos_, "event missing after delta time");
+    }
+    const std::uint8_t first = image_[pos_];
+    if (first < 0x80) {
+        if (runningStatus_ == 0) {
+            return Fail(pos_, Format("data byte 0x%02llX where a status byte is needed", first));
+        }
+        event.status = runningStatus_;
+        event.runningStatus = true;
+    } else {
+        event.status = first;
+        ++pos_;
+    }
+    if (event.status < 0xF0) {
+        return ReadChannelData(event);
+    }
+    if (event.status == 0xF0 || event.status == 0xF7) {
+        return ReadSysEx(event);
+    }
+    if (event.status == 0xFF) {
+        return ReadMeta(event);
+    }
+    return Fail(pos_ - 1, Format("status byte 0x%02llX cannot appear in a file", event.status));
+}
+
+bool TrackEvents::ReadChannelData(Event &event) {
+    const std::uint8_t type = event.status & 0xF0;
+    const std::size_t count = (type == 0xC0 || type == 0xD0) ? 1 : 2;
+    if (end_ - pos_ < count) {
+        return Fail(event.offset, "channel message cut short by the end of the track");
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (image_[pos_ + i] >= 0x80) {
+            return Fail(pos_ + i,
+                        Format("byte 0x%02llX where a data byte is needed", image_[pos_ + i]));
         }
     }
-    return false;
+    event.kind = EventKind::Channel;
+    event.dataOffset = pos_;
+    event.dataLength = static_cast<std::uint32_t>(count);
+    pos_ += count;
+    runningStatus_ = event.status;
+    return true;
+}
+
+// Reads a length quantity and the bytes it counts into the event's data.
+bool TrackEvents::ReadCounted(Event &event, const char *what) {
+    const VarLen length = ReadVarLen(image_, pos_, end_);
+    if (!length.ok) {
+        return Fail(pos_, std::string(what) +
+                              " length runs past the track or is "
+                              "longer than four bytes");
+    }
+    pos_ += length.size;
+    if (length.value > end_ - pos_) {
+        return Fail(event.offset, std::string(what) + " declares " + std::to_string(length.value) +
+                                      " bytes but the track holds " + std::to_string(end_ - pos_) +
+                                      " more");
+    }
+    event.dataOffset = pos_;
+    event.dataLength = length.value;
+    pos_ += length.value;
+    runningStatus_ = 0;  // system-exclusive and meta events cancel running status
+    return true;
+}
+
+bool TrackEvents::ReadSysEx(Event &event) {
+    if (event.runningStatus) {
+        return Fail(event.offset, "running status before sysex");
+    }
+    event.kind = event.status == 0xF0 ? EventKind::SysEx : EventKind::SysExEscape;
+    if (!ReadCounted(event, "system-exclusive message")) {
+        return false;
+    }
+    if (event.kind == EventKind::SysEx &&
+        (event.dataLength == 0 || image_[event.dataOffset + event.dataLength - 1] != 0xF7)) {
+        Note(event.offset, Severity::Warning, "system-exclusive message not closed by F7");
+    }
+    return true;
+}
+
+bool TrackEvents::ReadMeta(Event &event) {
+    event.kind = EventKind::Meta;
+    if (pos_ >= end_) {
+        return Fail(event.offset, "meta event without a type");
+    }
+    event.metaType = image_[pos_++];
+    if (event.metaType >= 0x80) {
+        return Fail(pos_ - 1, Format("meta type 0x%02llX has its top bit set", event.metaType));
+    }
+    if (!ReadCounted(event, "meta event")) {
+        return false;
+    }
+    if (event.metaType == 0x2F && event.dataLength != 0) {
+        Note(event.offset, Severity::Warning, "end-of-track event carries data");
+    }
+    return true;
+}
+
+bool File::HasErrors() const {
+    return damaged;
 }
 
 VarLen ReadVarLen(ByteSpan image, std::size_t offset, std::size_t end) {
@@ -366,9 +386,9 @@ VarLen ReadVarLen(ByteSpan image, std::size_t offset, std::size_t end) {
     return v;
 }
 
-File ReadFile(ByteSpan image) {
+File ReadFile(ByteSpan image, ReadOptions options) {
     File file;
-    Reader(image, file).Run();
+    Reader(image, file, options).Run();
     return file;
 }
 

@@ -49,7 +49,8 @@ struct Track {
     std::uint32_t declaredLength = 0;
     std::uint32_t availableLength = 0;  // the bytes the image really holds for it
     bool endOfTrack = false;
-    std::vector<Event> events;
+    std::size_t eventCount = 0;  // the events read, whether kept or not
+    std::vector<Event> events;   // empty unless ReadOptions::keepEvents
 };
 
 struct OtherChunk {
@@ -68,12 +69,54 @@ struct File {
     std::vector<Track> tracks;
     std::vector<OtherChunk> otherChunks;
     std::vector<Finding> findings;
+    bool damaged = false;  // an error was found, kept among the findings or not
 
     bool HasErrors() const;
 };
 
+struct ReadOptions {
+    // Off, each track keeps only its event count, and TrackEvents walks the events again: the
+    // events of a file of tiny events take many times the file's own size.
+    bool keepEvents = true;
+};
+
 // Reads the image. The result refers to the image by offsets only; it never keeps a pointer.
-File ReadFile(ByteSpan image);
+File ReadFile(ByteSpan image, ReadOptions options = {});
+
+// The events of one track, one at a time, exactly as ReadFile reads them. Findings go to
+// `findings` when one is given (ReadFile's own walk); a walk over a track ReadFile has read
+// repeats none.
+class TrackEvents {
+  public:
+    TrackEvents(ByteSpan image, const Track &track);
+    TrackEvents(ByteSpan image, std::size_t begin, std::size_t end, File *findings);
+
+    // The next event, or false after the last one (end of track, end of the bytes, damage).
+    bool Next(Event &event);
+
+    bool EndOfTrack() const { return endOfTrack_; }
+    bool Failed() const { return failed_; }
+    std::size_t Position() const { return pos_; }
+    std::size_t End() const { return end_; }
+
+  private:
+    bool ReadEvent(Event &event);
+    bool ReadChannelData(Event &event);
+    bool ReadCounted(Event &event, const char *what);
+    bool ReadSysEx(Event &event);
+    bool ReadMeta(Event &event);
+    void Note(std::size_t offset, Severity severity, std::string message);
+    bool Fail(std::size_t offset, std::string message);
+
+    ByteSpan image_;
+    std::size_t pos_;
+    std::size_t end_;
+    File *findings_;
+    std::uint8_t runningStatus_ = 0;
+    std::uint64_t tick_ = 0;
+    bool endOfTrack_ = false;
+    bool failed_ = false;
+};
 
 // The data bytes of an event, always inside the image the file was read from.
 ByteSpan EventData(ByteSpan image, const Event &event);

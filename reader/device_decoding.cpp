@@ -1,16 +1,21 @@
 #include "reader/device_decoding.h"
 
 #include "reader/device_messages.h"
+#include "reader/wave_file.h"
 
 namespace orucnv::device {
 
 std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &error) {
     const smf::File file = smf::ReadFile(image);
-    for (const smf::Finding &f : file.findings) {
-        if (f.severity == smf::Severity::Error) {
-            error = "damaged at offset " + std::to_string(f.offset) + ": " + f.message;
-            return std::nullopt;
+    if (file.HasErrors()) {
+        error = "damaged";
+        for (const smf::Finding &f : file.findings) {
+            if (f.severity == smf::Severity::Error) {
+                error += " at offset " + std::to_string(f.offset) + ": " + f.message;
+                break;
+            }
         }
+        return std::nullopt;
     }
     const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
     if (report.streams.empty()) {
@@ -35,6 +40,15 @@ std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &er
     }
     if (stream.rate == 0) {
         error = "stream has a sample rate of 0";
+        return std::nullopt;
+    }
+    // Decided from the stream's byte count, before gigabytes of samples are made for nothing.
+    const std::uint64_t samples =
+        audio_out::DecodedSampleCount(stream.bytes.size(), format, stream.Channels());
+    if (!audio_out::FitsWave16(samples)) {
+        error = "the stream decodes to " + std::to_string(samples * 2) +
+                " bytes of 16-bit samples, more than the " +
+                std::to_string(audio_out::kMaxWaveDataBytes) + " a WAVE file can hold";
         return std::nullopt;
     }
     DecodedFile out;

@@ -1,5 +1,6 @@
 #include "reader/device_messages.h"
 
+#include <array>
 #include <cmath>
 
 #include "reader/seven_bit.h"
@@ -55,20 +56,36 @@ void DecodeStreamData(std::span<const std::uint8_t> data, DeviceMessage &m,
     streamBytes.assign(u.bytes.begin() + 2, u.bytes.end());
 }
 
-Stream &StreamNumbered(DeviceReport &report, std::uint8_t number) {
-    for (Stream &s : report.streams) {
-        if (s.number == number) {
-            return s;
-        }
+// What the aggregation keeps per stream while the messages go by: where each stream sits in
+// the report, and the more-blocks bits seen so far.
+struct StreamWalk {
+    std::array<int, 256> index;  // report.streams position by stream number, -1 for none
+    struct MoreBits {
+        bool lastSetMore = false;
+        std::vector<std::string> problems;  // listed after the stream's other problems
+    };
+    std::vector<MoreBits> moreBits;  // parallel to report.streams
+
+    StreamWalk() { index.fill(-1); }
+};
+
+std::size_t StreamNumbered(DeviceReport &report, StreamWalk &walk, std::uint8_t number) {
+    if (walk.index[number] < 0) {
+        walk.index[number] = static_cast<int>(report.streams.size());
+        report.streams.push_back(Stream{});
+        report.streams.back().number = number;
+        walk.moreBits.emplace_back();
     }
-    report.streams.push_back(Stream{});
-    report.streams.back().number = number;
-    return report.streams.back();
+    return static_cast<std::size_t>(walk.index[number]);
 }
 
-// Adds one block to its stream and checks that it continues what came before.
-void AddBlock(DeviceReport &report, const DeviceMessage &m, std::vector<std::uint8_t> &bytes) {
-    Stream &s = StreamNumbered(report, m.streamNumber);
+// Adds one block to its stream and checks that it continues what came before. The more-blocks
+// bit must be set on every block but the last of each stream.
+void AddBlock(DeviceReport &report, StreamWalk &walk, const DeviceMessage &m,
+              const std::vector<std::uint8_t> &bytes) {
+    const std::size_t at = StreamNumbered(report, walk, m.streamNumber);
+    Stream &s = report.streams[at];
+    StreamWalk::MoreBits &more = walk.moreBits[at];
     const std::uint8_t flags = m.flags & static_cast<std::uint8_t>(~kMoreBlocksFlag);
     if (s.blocks == 0) {
         s.flags = flags;
@@ -83,28 +100,25 @@ void AddBlock(DeviceReport &report, const DeviceMessage &m, std::vector<std::uin
         if (m.rate != s.rate) {
             s.problems.push_back("sample rate changes within the stream");
         }
+        if (!more.lastSetMore) {
+            more.problems.push_back("block " + std::to_string(s.blocks) +
+                                    " lacks the more-blocks bit but more follow");
+        }
     }
+    more.lastSetMore = (m.flags & kMoreBlocksFlag) != 0;
     s.bytes.insert(s.bytes.end(), bytes.begin(), bytes.end());
     ++s.blocks;
 }
 
-// The more-blocks bit must be set on every block but the last of each stream.
-void CheckMoreBlocksBits(DeviceReport &report) {
-    for (Stream &s : report.streams) {
-        std::size_t seen = 0;
-        for (const DeviceMessage &m : report.messages) {
-            if (m.kind != MessageKind::StreamData || m.streamNumber != s.number) {
-                continue;
-            }
-            ++seen;
-            const bool more = (m.flags & kMoreBlocksFlag) != 0;
-            if (seen < s.blocks && !more) {
-                s.problems.push_back("block " + std::to_string(seen) +
-                                     " lacks the more-blocks bit but more follow");
-            }
-            if (seen == s.blocks && more) {
-                s.problems.push_back("last block says more blocks follow");
-            }
+void FinishStreams(DeviceReport &report, StreamWalk &walk) {
+    for (std::size_t at = 0; at < report.streams.size(); ++at) {
+        Stream &s = report.streams[at];
+        StreamWalk::MoreBits &more = walk.moreBits[at];
+        for (std::string &p : more.problems) {
+            s.problems.push_back(std::move(p));
+        }
+        if (s.blocks > 0 && more.lastSetMore) {
+            s.problems.push_back("last block says more blocks follow");
         }
         if (s.Encoding() == StreamEncoding::Unknown1) {
             s.problems.push_back("stream flags name no known encoding");
@@ -118,8 +132,9 @@ void CheckMoreBlocksBits(DeviceReport &report) {
     }
 }
 
+// Decodes one message on its own; a stream block's bytes go to `streamBytes`.
 DeviceMessage DecodeMessage(const smf::Event &event, std::span<const std::uint8_t> data,
-                            DeviceReport &report) {
+                            std::vector<std::uint8_t> &streamBytes) {
     DeviceMessage m;
     m.offset = event.offset;
     m.group = data[3];
@@ -151,20 +166,14 @@ DeviceMessage DecodeMessage(const smf::Event &event, std::span<const std::uint8_
             m.block = ParseContentsBlock(u.bytes);
             break;
         }
-        case MessageKind::StreamData: {
-            std::vector<std::uint8_t> bytes;
-            DecodeStreamData(body, m, bytes);
-            if (body.size() >= 2) {
-                AddBlock(report, m, bytes);
-            }
+        case MessageKind::StreamData:
+            DecodeStreamData(body, m, streamBytes);
             break;
-        }
         case MessageKind::StreamEnd:
             if (body.empty()) {
                 m.problems.push_back("stream-end message without a stream number");
             } else {
                 m.streamNumber = body[0];
-                StreamNumbered(report, m.streamNumber).ended = true;
             }
             break;
         case MessageKind::Other:
@@ -194,7 +203,9 @@ void FindTempoAndNoteOff(smf::ByteSpan image, const smf::File &file, DeviceRepor
         return;
     }
     bool tempoSeen = false;
-    for (const smf::Event &e : file.tracks[0].events) {
+    smf::TrackEvents events(image, file.tracks[0]);
+    smf::Event e;
+    while (events.Next(e)) {
         if (!tempoSeen && e.kind == smf::EventKind::Meta && e.metaType == 0x51 &&
             e.dataLength == 3) {
             const auto d = smf::EventData(image, e);
@@ -243,12 +254,26 @@ double TicksToSeconds(std::uint64_t ticks, std::uint16_t division, std::uint32_t
     return static_cast<double>(ticks) / division * tempo / 1e6;
 }
 
-DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file) {
+std::optional<DeviceMessage> DecodeDeviceMessage(smf::ByteSpan image, const smf::Event &event) {
+    if (event.kind != smf::EventKind::SysEx) {
+        return std::nullopt;
+    }
+    const auto data = smf::EventData(image, event);
+    if (!IsDeviceMessage(data)) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> streamBytes;
+    return DecodeMessage(event, data, streamBytes);
+}
+
+DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file, KeepMessages keep) {
     DeviceReport report;
+    StreamWalk walk;
+    std::vector<std::uint8_t> streamBytes;
     for (std::size_t t = 0; t < file.tracks.size(); ++t) {
-        const smf::Track &track = file.tracks[t];
-        for (std::size_t i = 0; i < track.events.size(); ++i) {
-            const smf::Event &e = track.events[i];
+        smf::TrackEvents events(image, file.tracks[t]);
+        smf::Event e;
+        for (std::size_t i = 0; events.Next(e); ++i) {
             if (e.kind != smf::EventKind::SysEx) {
                 continue;
             }
@@ -256,13 +281,21 @@ DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file) {
             if (!IsDeviceMessage(data)) {
                 continue;
             }
-            DeviceMessage m = DecodeMessage(e, data, report);
+            streamBytes.clear();
+            DeviceMessage m = DecodeMessage(e, data, streamBytes);
             m.track = t;
             m.eventIndex = i;
-            report.messages.push_back(std::move(m));
+            if (m.kind == MessageKind::StreamData && m.dataLength >= 2) {
+                AddBlock(report, walk, m, streamBytes);
+            } else if (m.kind == MessageKind::StreamEnd && m.dataLength >= 1) {
+                report.streams[StreamNumbered(report, walk, m.streamNumber)].ended = true;
+            }
+            if (keep == KeepMessages::Yes) {
+                report.messages.push_back(std::move(m));
+            }
         }
     }
-    CheckMoreBlocksBits(report);
+    FinishStreams(report, walk);
     FindTempoAndNoteOff(image, file, report);
     if (!report.streams.empty() && report.streams[0].rate != 0 && file.division != 0 &&
         report.tempo != 0 && (file.division & 0x8000) == 0) {

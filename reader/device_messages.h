@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,16 @@ struct DeviceReport {
     std::uint32_t tempo = 500000;            // microseconds per quarter note
 };
 
-DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file);
+// Decodes every device message of the file's tracks and gathers the streams. Without the
+// messages kept, the report holds the streams and the note-off only; DecodeDeviceMessage
+// decodes a message again when it is needed.
+enum class KeepMessages { No, Yes };
+DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file,
+                                  KeepMessages keep = KeepMessages::Yes);
+
+// The device message an event carries, decoded on its own (without its track and index), or
+// nothing when the event is no device message.
+std::optional<DeviceMessage> DecodeDeviceMessage(smf::ByteSpan image, const smf::Event &event);
 
 // Converts ticks to seconds at the given division (ticks per quarter note) and tempo.
 double TicksToSeconds(std::uint64_t ticks, std::uint16_t division, std::uint32_t tempo);

@@ -31,6 +31,14 @@ std::int16_t Widen(std::uint8_t byte, bool isSigned) {
 
 }  // namespace
 
+std::uint64_t DecodedSampleCount(std::uint64_t streamBytes, StreamFormat format,
+                                 unsigned channels) {
+    if (format == StreamFormat::Adpcm4) {
+        return streamBytes * 2;  // two nibbles per byte, mono or stereo
+    }
+    return channels == 2 ? streamBytes - streamBytes % 2 : streamBytes;
+}
+
 PcmAudio DecodeStream(std::span<const std::uint8_t> stream, StreamFormat format, unsigned channels,
                       std::uint32_t rate) {
     PcmAudio audio;

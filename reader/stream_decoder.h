@@ -21,6 +21,10 @@ struct PcmAudio {
 // ADPCM stereo: one frame per byte, left in the low nibble, a decoder state per channel.
 // 8-bit PCM: one byte per sample, left first; signed bytes as they stand, unsigned bytes
 // around 128; each widened to 16 bits by a shift of 8.
+// The number of samples DecodeStream makes of a stream of `streamBytes` bytes, known before
+// any of them is decoded.
+std::uint64_t DecodedSampleCount(std::uint64_t streamBytes, StreamFormat format, unsigned channels);
+
 PcmAudio DecodeStream(std::span<const std::uint8_t> stream, StreamFormat format, unsigned channels,
                       std::uint32_t rate);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace orucnv::audio_out {
 namespace {
@@ -153,6 +154,9 @@ std::optional<InputAudio> ReadAiff(ByteSpan b, std::string &error) {
 }  // namespace
 
 std::vector<std::uint8_t> MakeWave16(const PcmAudio &audio) {
+    if (!FitsWave16(audio.samples.size())) {
+        throw std::length_error("more samples than a WAVE file can count");
+    }
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(audio.samples.size() * 2);
     Bytes b;
     b.reserve(44 + dataBytes);

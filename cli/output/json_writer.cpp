@@ -6,7 +6,7 @@
 namespace orucnv::output {
 namespace {
 
-void AppendEscaped(std::string &out, std::uint32_t c) {
+void AppendEscaped(OutputBuffer &out, std::uint32_t c) {
     switch (c) {
         case '"':
             out += "\\\"";
@@ -81,7 +81,7 @@ bool IsValidUtf8(std::span<const std::uint8_t> b) {
 
 void JsonWriter::Newline() {
     out_ += '\n';
-    out_.append(hasMembers_.size() * 2, ' ');
+    out_.Append(hasMembers_.size() * 2, ' ');
 }
 
 void JsonWriter::BeforeValue() {

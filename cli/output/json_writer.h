@@ -1,4 +1,5 @@
-// A small JSON writer: one document, indented by two spaces, values in the order written.
+// A small JSON writer: one document, indented by two spaces, values in the order written,
+// gathered in memory or written out to a file as it goes.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "output/output_buffer.h"
+
 namespace orucnv::output {
 
 class JsonWriter {
   public:
-    JsonWriter() = default;
+    JsonWriter() = default;                               // the document in Result()
+    explicit JsonWriter(std::FILE *file) : out_(file) {}  // the document written to `file`
 
     void BeginObject();
     void EndObject();
@@ -29,15 +33,17 @@ class JsonWriter {
     void Bool(bool value);
     void Null();
 
-    // The document, ending in a newline once the outermost value is closed.
-    const std::string &Result() const { return out_; }
+    // The document, ending in a newline once the outermost value is closed (without a file).
+    const std::string &Result() const { return out_.Text(); }
+    // Writes out what is left; false when any write to the file failed.
+    bool Finish() { return out_.Flush(); }
 
   private:
     void BeforeValue();
     void Newline();
     void Quoted(std::string_view text);
 
-    std::string out_;
+    OutputBuffer out_;
     std::vector<bool> hasMembers_;  // one per open object or array
     bool afterKey_ = false;
 };

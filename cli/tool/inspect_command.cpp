@@ -1,5 +1,6 @@
 // orucnv inspect FILE [--json]
 #include <cstdio>
+#include <cwchar>
 
 #include "common/file_io.h"
 #include "tool/commands.h"
@@ -19,16 +20,33 @@ constexpr const char *kUsage =
     "information, the contents data block's tags and texts, the stream blocks with rate,\n"
     "flags and sizes), the stream's total bytes and duration, and the note-off time. Damage\n"
     "is reported with its offset. '-' reads standard input.\n"
+    "\n"
+    "Texts show as they are in a UTF-8 locale (bytes that are not valid UTF-8, and control\n"
+    "characters, as \\xNN); otherwise every byte outside printable ASCII is shown as \\xNN.\n"
     "\n";
 constexpr const char *kFooter =
     "Exit status: 0 read without damage, 1 damaged or unreadable, 2 a usage error.\n";
+
+// Texts are shown as UTF-8 when the user's character set is UTF-8: the locale's multibyte
+// conversion then takes the two- and three-byte sequences of U+00F6 and U+20AC whole.
+TextStyle TerminalTextStyle() {
+    const auto decodes = [](const char *bytes, std::size_t size, wchar_t expected) {
+        std::mbstate_t state{};
+        wchar_t wide = 0;
+        return std::mbrtowc(&wide, bytes, size, &state) == size && wide == expected;
+    };
+    return decodes("\xC3\xB6", 2, 0xF6) && decodes("\xE2\x82\xAC", 3, 0x20AC) ? TextStyle::Utf8
+                                                                              : TextStyle::Ascii;
+}
 
 }  // namespace
 
 int RunInspect(const Arguments &args) {
     bool json = false;
     OptionParser parser;
-    parser.Flag("json", 0, "the same as one JSON document", [&json] { json = true; });
+    parser.Flag("json", 0,
+                "the same as one JSON document (texts kept byte for byte in every\nlocale)",
+                [&json] { json = true; });
     const OptionParser::Outcome parsed = parser.Parse(args);
     if (parsed.help) {
         std::fputs(kUsage, stdout);
@@ -52,9 +70,11 @@ int RunInspect(const Arguments &args) {
         return Complain(kExitFailure, error);
     }
     const Inspection inspection = Inspect(path, *image);
-    const std::string report = json ? InspectionJson(inspection) : InspectionText(inspection);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
+    const bool written = json ? WriteInspectionJson(inspection, stdout)
+                              : WriteInspectionText(inspection, TerminalTextStyle(), stdout);
+    if (std::fflush(stdout) != 0 || !written) {
+        return Complain(kExitFailure, "inspect: cannot write the report to standard output");
+    }
     return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
 }
 

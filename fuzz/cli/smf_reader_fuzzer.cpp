@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const orucnv::smf::ByteSpan image(data, size);
     const orucnv::tool::Inspection inspection = orucnv::tool::Inspect("fuzz", image);
-    (void)orucnv::tool::InspectionText(inspection);
+    (void)orucnv::tool::InspectionText(inspection, orucnv::tool::TextStyle::Ascii);
+    (void)orucnv::tool::InspectionText(inspection, orucnv::tool::TextStyle::Utf8);
     (void)orucnv::tool::InspectionJson(inspection);
     std::string error;
     (void)orucnv::device::DecodeDeviceFile(image, error);

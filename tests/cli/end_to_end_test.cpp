@@ -372,7 +372,9 @@ TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
         const char *locale;
         const char *entry;
     };
-    for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"},
+    // inspect shows the stored UTF-8 text as text under the UTF-8 locale, escaped otherwise; a
+    // plain ASCII locale takes the text as UTF-8, so it is stored whole either way.
+    for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\xE3\x81\x82\" (3 bytes)"},
                          Case{"C", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"}}) {
         ::setenv("LC_ALL", c.locale, 1);
         const testing::ToolRun run = RunTool(

@@ -37,7 +37,8 @@ inline std::string Slurp(const std::filesystem::path &p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A folder of its own under the system's temporary folder, removed afterwards.
+// A folder of its own under the system's temporary folder, removed afterwards. The process id
+// keeps test programs that run at the same time (other builds of the same tree) apart.
 class ScratchFolder {
   public:
     explicit ScratchFolder(const std::string &name)

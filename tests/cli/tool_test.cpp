@@ -2,6 +2,7 @@
 // decode on device files built by hand.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <regex>
 
 #include "cli/tool_runner.h"
@@ -190,6 +191,134 @@ TEST(ToolTest, InspectReportsDamageAndStillShowsWhatItRead) {
     const testing::ToolRun json = RunTool({"inspect", mid, "--json"});
     EXPECT_EQ(json.exit, 1);
     EXPECT_NE(json.out.find("\"damaged\": true"), std::string::npos);
+}
+
+TEST(ToolTest, InspectCallsMissingTracksDamage) {
+    const testing::ScratchFolder folder("tracks");
+    // One track present of the 65535 the header declares.
+    SmfBytes image = SmallDeviceFile();
+    image[10] = 0xFF;
+    image[11] = 0xFF;
+    const std::string mid = folder / "tracks.mid";
+    testing::WriteFile(mid, image);
+    const testing::ToolRun run = RunTool({"inspect", mid});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.out.find("damage at offset 10: header declares 65535 tracks, the file holds 1"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("no damage found"), std::string::npos);
+    const testing::ToolRun json = RunTool({"inspect", mid, "--json"});
+    EXPECT_EQ(json.exit, 1);
+    EXPECT_NE(json.out.find("\"damaged\": true"), std::string::npos);
+}
+
+TEST(ToolTest, InspectShowsUtf8TextsAsTextInAUtf8Locale) {
+    const testing::ScratchFolder folder("utf8");
+    const std::string mid = folder / "texts.mid";
+    testing::WriteFile(
+        mid, testing::DeviceFile(0x00, 8000, {0x88, 0x77}, 0,
+                                 testing::DchBlock(0, {{"ST",
+                                                        "Gl\xC3\xB6"
+                                                        "ckchen"},
+                                                       {"CR", "\x82\xA0"},
+                                                       {"AN",
+                                                        "a\xC2\x85"
+                                                        "b"},
+                                                       {"WW", "tab\there"},
+                                                       {"SW", "cut\xE2\x82"},
+                                                       {"AW", "\xC0\xAF\xED\xA0\x80"},
+                                                       {"GR", "\xE2\x82\xAC \xF0\x9D\x84\x9E"}})));
+    struct Case {
+        const char *locale;
+        std::vector<const char *> lines;
+    };
+    // Valid printable UTF-8 stays as it is; a stray or cut byte, an overlong form, a surrogate
+    // and control characters (C0 and C1) are escaped.
+    const std::vector<const char *> asText = {
+        "\"ST\" \"Gl\xC3\xB6"
+        "ckchen\" (10 bytes)",
+        "\"CR\" \"\\x82\\xA0\" (2 bytes)",
+        "\"AN\" \"a\\xC2\\x85"
+        "b\" (4 bytes)",
+        "\"WW\" \"tab\\x09here\" (8 bytes)",
+        "\"SW\" \"cut\\xE2\\x82\" (5 bytes)",
+        "\"AW\" \"\\xC0\\xAF\\xED\\xA0\\x80\" (5 bytes)",
+        "\"GR\" \"\xE2\x82\xAC \xF0\x9D\x84\x9E\" (8 bytes)",
+    };
+    // Any other character set: every byte outside printable ASCII escaped, as always.
+    const std::vector<const char *> escaped = {
+        "\"ST\" \"Gl\\xC3\\xB6"
+        "ckchen\" (10 bytes)",
+        "\"CR\" \"\\x82\\xA0\" (2 bytes)",
+        "\"GR\" \"\\xE2\\x82\\xAC \\xF0\\x9D\\x84\\x9E\" (8 bytes)",
+    };
+    const char *saved = std::getenv("LC_ALL");
+    const std::string previous = saved != nullptr ? saved : "";
+    std::string firstJson;
+    for (const Case &c : {Case{"C.UTF-8", asText}, Case{"C", escaped}, Case{"POSIX", escaped},
+                          Case{"ja_JP.sjis", escaped}}) {
+        SCOPED_TRACE(c.locale);
+        ::setenv("LC_ALL", c.locale, 1);
+        if (c.locale != std::string("C") && c.locale != std::string("POSIX") &&
+            std::setlocale(LC_CTYPE, c.locale) == nullptr) {
+            continue;  // not installed here
+        }
+        std::setlocale(LC_CTYPE, "C");
+        const testing::ToolRun run = RunTool({"inspect", mid});
+        EXPECT_EQ(run.exit, 0) << run.err;
+        for (const char *line : c.lines) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        }
+        // The JSON document is the same in every locale.
+        const testing::ToolRun json = RunTool({"inspect", "--json", mid});
+        EXPECT_EQ(json.exit, 0);
+        if (firstJson.empty()) {
+            firstJson = json.out;
+        }
+        EXPECT_EQ(json.out, firstJson);
+    }
+    if (saved != nullptr) {
+        ::setenv("LC_ALL", previous.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
+}
+
+TEST(ToolTest, InspectShowsLongTextsWhole) {
+    // 300 bytes that are no text in any character set: 1200 characters once escaped.
+    const testing::ScratchFolder folder("longtext");
+    const std::string mid = folder / "long.mid";
+    testing::WriteFile(
+        mid, testing::DeviceFile(0x00, 8000, {0x88, 0x77}, 0,
+                                 testing::DchBlock(0, {{"ST", std::string(300, '\xFF')}})));
+    std::string expected = "  \"ST\" \"";
+    for (int i = 0; i < 300; ++i) {
+        expected += "\\xFF";
+    }
+    expected += "\" (300 bytes)\n";
+    const testing::ToolRun run = RunTool({"inspect", mid});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+}
+
+TEST(ToolTest, InspectFailsWhenTheReportCannotBeWritten) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const testing::ScratchFolder folder("full");
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    for (const char *form : {"", " --json"}) {
+        SCOPED_TRACE(form);
+        const std::string command = testing::ShellQuote(ORUCNV_TOOL_PATH) + " inspect " +
+                                    testing::ShellQuote(mid) + form + " >/dev/full 2>" +
+                                    testing::ShellQuote(folder / "err.txt");
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        const std::string err = testing::Slurp(folder / "err.txt");
+        EXPECT_EQ(testing::LineCount(err), 1u) << err;
+        EXPECT_NE(err.find("cannot write the report"), std::string::npos) << err;
+    }
 }
 
 TEST(ToolTest, InspectJsonIsOneValidDocument) {

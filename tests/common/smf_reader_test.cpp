@@ -116,6 +116,23 @@ TEST(SmfReaderTest, ReportsDamageWithItsOffset) {
              return b;
          }(),
          26, "trailing"},
+        // Declared tracks that are not there: the reference converter refuses such a file.
+        {"65535 tracks declared, one present",
+         testing::SmfImage(6, 1, 65535, 480, testing::TrackChunk(Events({}))), 10,
+         "declares 65535 tracks, the file holds 1"},
+        {"two tracks declared, one present",
+         testing::SmfImage(14, 1, 2, 480, testing::TrackChunk(Events({}))), 10,
+         "declares 2 tracks"},
+        // Damage after the findings list is full still counts.
+        {"missing track after many notes",
+         [] {
+             SmfBytes chunks = testing::TrackChunk(Events({}));
+             for (std::size_t i = 0; i < smf::kMaxFindings + 10; ++i) {
+                 testing::Append(chunks, {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+             }
+             return testing::SmfImage(6, 1, 2, 480, chunks);
+         }(),
+         0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,6 +144,9 @@ TEST(SmfReaderTest, ReportsDamageWithItsOffset) {
                 error = &finding;
                 break;
             }
+        }
+        if (c.words[0] == '\0') {
+            continue;  // the finding itself was left out; only the verdict is kept
         }
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->offset, c.offset) << error->message;
@@ -140,8 +160,10 @@ TEST(SmfReaderTest, NotesWhatCanStillBeFollowed) {
     SmfBytes after = testing::DeviceImage(Events({}));
     after[21] += 2;
     testing::Append(after, {0x00, 0x00});
-    SmfBytes countOff = testing::DeviceImage(Events({}));
-    countOff[11] = 3;
+    // More tracks than declared: the extra one is still read.
+    SmfBytes extraTrack = testing::TrackChunk(Events({}));
+    testing::Append(extraTrack, testing::TrackChunk(Events({})));
+    const SmfBytes countOff = testing::SmfImage(6, 1, 1, 480, extraTrack);
     for (const SmfBytes &image : {unclosed, noEnd, after, countOff}) {
         const smf::File f = smf::ReadFile(image);
         EXPECT_FALSE(f.HasErrors());

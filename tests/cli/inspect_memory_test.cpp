@@ -1,0 +1,172 @@
+// `orucnv inspect` on files of very many small events and device messages holds no more than a
+// small multiple of the file at any time: the events are not copied, the device messages not
+// kept, and the report is written out as it goes rather than gathered in one string. The
+// program counts every byte its operator new hands out, so the bound is checked exactly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "cli/tool_runner.h"
+#include "support/smf_builder.h"
+#include "tool/commands.h"
+
+namespace {
+
+std::atomic<std::size_t> held{0};
+std::atomic<std::size_t> peak{0};
+// Each block carries its size in front, in a header that keeps the payload's alignment.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void *CountedAllocate(std::size_t size) {
+    auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(block, &size, sizeof size);
+    const std::size_t now = held.fetch_add(size) + size;
+    std::size_t high = peak.load();
+    while (now > high && !peak.compare_exchange_weak(high, now)) {
+    }
+    return block + kHeader;
+}
+
+void CountedFree(void *pointer) noexcept {
+    if (pointer == nullptr) {
+        return;
+    }
+    auto *block = static_cast<unsigned char *>(pointer) - kHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    held.fetch_sub(size);
+    std::free(block);
+}
+
+}  // namespace
+
+void *operator new(std::size_t size) {
+    return CountedAllocate(size);
+}
+void *operator new[](std::size_t size) {
+    return CountedAllocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return CountedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return CountedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void *p) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void *p) noexcept {
+    CountedFree(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    CountedFree(p);
+}
+
+namespace orucnv {
+namespace {
+
+using testing::SmfBytes;
+
+// Standard output goes to /dev/null while the command runs.
+class DiscardedStdout {
+  public:
+    DiscardedStdout() : saved_(::dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~DiscardedStdout() {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    DiscardedStdout(const DiscardedStdout &) = delete;
+    DiscardedStdout &operator=(const DiscardedStdout &) = delete;
+
+  private:
+    int saved_;
+};
+
+// A note-on, then `count` - 1 more by running status: three bytes an event.
+SmfBytes TinyEvents(std::size_t count) {
+    SmfBytes events = {0x00, 0x90, 0x40, 0x7F};
+    for (std::size_t i = 1; i < count; ++i) {
+        testing::Append(events, {0x00, 0x40, 0x7F});
+    }
+    testing::Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return testing::DeviceImage(events);
+}
+
+// A stream of `count` one-byte blocks, each its own message of 15 bytes, then its end.
+SmfBytes TinyStreamBlocks(std::size_t count) {
+    SmfBytes events;
+    for (std::size_t i = 0; i < count; ++i) {
+        events.push_back(0x00);
+        const std::uint8_t flags = i + 1 < count ? 0x20 : 0x00;
+        testing::Append(events, testing::StreamDataMessage(1, flags, 8000, {0x88}));
+    }
+    events.push_back(0x00);
+    testing::Append(events, testing::StreamEndMessage(1));
+    testing::Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return testing::DeviceImage(events);
+}
+
+TEST(InspectMemoryTest, HoldsASmallMultipleOfTheFile) {
+    const testing::ScratchFolder folder("inspect-memory");
+    struct Case {
+        const char *what;
+        SmfBytes image;
+    };
+    const Case cases[] = {
+        {"200000 three-byte events", TinyEvents(200000)},
+        {"100000 one-byte stream blocks", TinyStreamBlocks(100000)},
+    };
+    for (const Case &c : cases) {
+        const std::string path = folder / "big.mid";
+        testing::WriteFile(path, c.image);
+        for (const char *form : {"--json", "--text"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + form);
+            tool::Arguments args = {path};
+            if (std::string(form) == "--json") {
+                args.push_back(form);
+            }
+            int exit = -1;
+            const std::size_t baseline = held.load();
+            peak.store(baseline);
+            {
+                const DiscardedStdout discard;
+                exit = tool::RunInspect(args);
+            }
+            const std::size_t used = peak.load() - baseline;
+            EXPECT_EQ(exit, 0);
+            // The file read into memory once, at most as much again (the stream's bytes), and
+            // a fixed allowance for buffers.
+            EXPECT_LE(used, 2 * c.image.size() + (1u << 20))
+                << used << " bytes at the peak for a file of " << c.image.size();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orucnv
