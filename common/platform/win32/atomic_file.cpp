@@ -57,7 +57,7 @@ unsigned long CurrentProcessId() noexcept {
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = TemporaryFor(path);
+        std::string name = TemporaryFor(path, "/\\:");
         const HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
