@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/captured_output.h"
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
 #include "reader/device_decoding.h"
@@ -17,8 +19,8 @@ namespace orucnv::tool {
 using device::DecodeDeviceFile;
 
 using common::Bytes;
+using common::CapturedOutput;
 using common::ReadWholeFile;
-using common::ScratchFile;
 using common::WriteWholeFile;
 namespace {
 
@@ -67,6 +69,12 @@ std::string Parse(const Arguments &args, Request &r, bool &help) {
     }
     if (r.input.empty() || r.output.empty()) {
         return "needs INPUT and -o OUT.wav";
+    }
+    for (const std::string *output : {&r.output, &r.plot}) {
+        if (*output != "-" && common::SameFile(r.input, *output)) {
+            return "the output " + *output + " is the input " + r.input +
+                   " (the same file); writing it would destroy the input";
+        }
     }
     return {};
 }
@@ -137,12 +145,14 @@ int RunPreview(const Arguments &args) {
                     prepare::DescribePrepared(prepared).c_str());
         return kExitSuccess;
     }
-    const ScratchFile scratch;
-    const ConversionResult result = ConvertImage(prepared.image, scratch.Path(), options);
+    // The device file is only looked at: it goes to memory, never to a file.
+    CapturedOutput captured;
+    ConversionResult result = ConvertImage(prepared.image, captured.Path(), options);
+    result.output = "the device file in memory";
+    const auto deviceFile = captured.Take(error);
     if (!result.ok) {
         return Complain(kExitFailure, r.input + ": " + result.Describe());
     }
-    const auto deviceFile = ReadWholeFile(scratch.Path(), error);
     if (!deviceFile) {
         return Complain(kExitFailure, error);
     }
