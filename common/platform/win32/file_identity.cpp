@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "common/platform/win32/wide_name.h"
+
 namespace orucnv::common {
 namespace {
 
@@ -22,9 +26,18 @@ std::optional<FileIdentity> IdentifyFile(const std::string &path) noexcept {
     if (path == "-") {
         return IdentityOf(::GetStdHandle(STD_INPUT_HANDLE));
     }
+    std::wstring wide;
+    try {
+        wide = WideName(path.c_str());
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (wide.empty()) {
+        return std::nullopt;
+    }
     // No access asked: only the file's facts are read. Backup semantics open folders too.
     const HANDLE h =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return std::nullopt;
