@@ -7,6 +7,7 @@
 
 #include "common/standard_streams.h"
 #include "tool/commands.h"
+#include "tool/version_text.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ constexpr const char *kHelp =
     "  decode FILE -o OUT.wav       the device's rendition as 16-bit WAVE\n"
     "  preview INPUT -o OUT.wav     convert and decode, and print the signal-to-noise ratio\n"
     "\n"
-    "'orucnv COMMAND --help' describes each command.\n";
+    "'orucnv COMMAND --help' describes each command; 'orucnv --version' names the\n"
+    "versions of the tool and of the libraries it uses.\n";
 
 int Run(int argc, char **argv) {
     if (argc < 2) {
@@ -29,6 +31,10 @@ int Run(int argc, char **argv) {
     const orucnv::tool::Arguments args(argv + 2, argv + argc);
     if (command == "-h" || command == "--help" || command == "help") {
         std::fputs(kHelp, stdout);
+        return orucnv::tool::kExitSuccess;
+    }
+    if (command == "--version") {
+        std::fputs(orucnv::tool::VersionText().c_str(), stdout);
         return orucnv::tool::kExitSuccess;
     }
     if (command == "convert") {

@@ -11,6 +11,57 @@ if(ORUCNV_SANITIZE)
   endif()
 endif()
 
+# Shared objects are linked with every symbol resolved (-Wl,--no-undefined), so a missing
+# dependency shows at link time rather than at load time. Clang's sanitizers are the exception:
+# their runtime is linked into the executable only, and a shared object leaves the runtime's
+# symbols for the program that loads it.
+function(orucnv_no_undefined target)
+  if(WIN32 OR (ORUCNV_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# Run paths. For an ELF target it installs, CMake links the build-tree run path with a
+# trailing ':' and pads it with more, room to rewrite it to the install run path later. Each
+# empty entry means the working folder, so a CnvTIQ5PLIX.DLL or liborucnv.so planted there
+# would be loaded. Instead, every target that has an install run path is linked with its final
+# run path from the start and never rewritten: its install entries, then those of its build
+# entries that are relative to its own folder ($ORIGIN), which is where the build tree keeps
+# what it loads. Called once, after every target is defined.
+function(orucnv_settle_run_paths)
+  if(WIN32 OR APPLE)
+    return()
+  endif()
+  set(directories ${CMAKE_SOURCE_DIR})
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+        continue()
+      endif()
+      get_target_property(install_path ${target} INSTALL_RPATH)
+      if(NOT install_path)
+        continue()
+      endif()
+      get_target_property(build_path ${target} BUILD_RPATH)
+      if(build_path)
+        foreach(entry IN LISTS build_path)
+          if(entry MATCHES "^\\$(ORIGIN|{ORIGIN})" AND NOT entry IN_LIST install_path)
+            list(APPEND install_path ${entry})
+          endif()
+        endforeach()
+      endif()
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "${install_path}"
+                                                 BUILD_WITH_INSTALL_RPATH ON)
+    endforeach()
+  endwhile()
+endfunction()
+
 # In the fuzz configuration every object carries libFuzzer's coverage instrumentation, so the
 # targets see the core's and the tool's branches, not only their own.
 if(ORUCNV_BUILD_FUZZ)
@@ -35,7 +86,7 @@ function(orucnv_add_test name)
   cmake_parse_arguments(ARG "" "DIR" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   orucnv_warnings(${name})
-  target_link_libraries(${name} PRIVATE orucnv_core orucnv_test_support ${ARG_LIBS} GTest::gtest
+  target_link_libraries(${name} PRIVATE orucnv_test_core orucnv_test_support ${ARG_LIBS} GTest::gtest
                                         GTest::gtest_main)
   if(NOT ARG_DIR)
     set(ARG_DIR ${ORUCNV_TEST_BIN_DIR})

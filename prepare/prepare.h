@@ -27,8 +27,9 @@
 //       float, compressed sources, or any step above); dither false rounds instead. Samples of
 //       8-bit and 16-bit sources that no step touched are carried over exactly.
 //
-// Builds without libsndfile and soxr (the Windows build) do steps 1 to 3 only and refuse every
-// input that would need step 4 with a PrepareError that says why.
+// Builds without libsndfile and soxr (a Windows build configured with ORUCNV_WINDOWS_PREPARE=OFF)
+// do steps 1 to 3 only and refuse every input that would need step 4 with a PrepareError that
+// says why.
 #pragma once
 
 #include <cstdint>

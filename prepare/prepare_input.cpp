@@ -235,8 +235,11 @@ class Preparation {
         const bool reducing = !sound_.exact16 || touched_;
         const bool dither = reducing && options_.dither;
         if (reducing) {
-            const std::string from =
-                sound_.exact16 ? "requantized to 16-bit" : sound_.sampleFormat + " to 16-bit";
+            // PCM and float samples are requantized; a compressed source is decoded.
+            const bool pcm = sound_.sampleFormat.find("-bit") != std::string::npos;
+            const std::string from = sound_.exact16 ? "requantized to 16-bit"
+                                     : pcm          ? sound_.sampleFormat + " to 16-bit"
+                                           : "decoded " + sound_.sampleFormat + " to 16-bit";
             steps_.push_back("prepared: " + from +
                              (dither ? " with TPDF dither" : ", rounded without dither"));
         }

@@ -25,61 +25,61 @@ bool ParseDecibels(const std::string &text, double &db) {
 
 }  // namespace
 
-bool TakePrepareFlag(const std::vector<std::string> &args, std::size_t &i, PrepareFlags &flags,
-                     std::string &error) {
-    const std::string &a = args[i];
-    PrepareOptions &o = flags.options;
-    if (a == "--as-is") {
-        o.asIs = true;
-    } else if (a == "--mono") {
-        o.mono = true;
-    } else if (a == "--normalize") {
-        o.normalize = true;
-    } else if (a == "--no-dither") {
-        o.dither = false;
-    } else if (a == "--dry-run") {
-        flags.dryRun = true;
-    } else if (a == "--rate" || a == "--gain") {
-        if (i + 1 >= args.size()) {
-            error = a + (a == "--rate" ? " needs a rate in Hz" : " needs a gain in dB");
-            return true;
-        }
-        const std::string &v = args[++i];
-        uint32_t rate = 0;
-        if (a == "--rate") {
-            if (ParseRate(v, rate) && rate != 0) {
-                o.rate = rate;
-            } else {
-                error = "--rate " + v + ": not a rate from 1 to 4294967295 Hz";
-            }
-        } else if (!ParseDecibels(v, o.gainDb)) {
-            error = "--gain " + v + ": not a number of decibels from -200 to 200";
-        }
-    } else {
-        return false;
-    }
-    return true;
+const std::vector<PrepareOptionSpec> &PrepareOptionSpecs() {
+    static const std::vector<PrepareOptionSpec> specs = {
+        {"as-is", nullptr, nullptr, "no preparation: hand the file's bytes over unchanged"},
+        {"mono", nullptr, nullptr, "mix down to one channel"},
+        {"rate", "N", "a rate in Hz", "the stream rate (default: the highest the encoding allows)"},
+        {"gain", "DB", "a gain in dB", "gain in decibels before the 16-bit step"},
+        {"normalize", nullptr, nullptr, "peak to -1 dBFS (after --gain)"},
+        {"no-dither", nullptr, nullptr, "round to 16 bits instead of adding TPDF dither"},
+        {"dry-run", nullptr, nullptr,
+         "say what would be done, the stream's size and duration; write\nnothing"},
+    };
+    return specs;
 }
 
-std::string PrepareHelp() {
-    std::string help =
-        "Inputs the library takes as they stand go over byte for byte; any other sound\n"
-        "(other rates, 24-bit or float, more channels, FLAC, Ogg, ...) is prepared first into\n"
-        "16-bit PCM WAVE, each step reported on standard error:\n"
-        "  --as-is             no preparation: hand the file's bytes over unchanged\n"
-        "  --mono              mix down to one channel\n"
-        "  --rate N            the stream rate (default: the highest the encoding allows)\n"
-        "  --gain DB           gain in decibels before the 16-bit step\n"
-        "  --normalize         peak to -1 dBFS (after --gain)\n"
-        "  --no-dither         round to 16 bits instead of adding TPDF dither\n"
-        "  --dry-run           say what would be done, the stream's size and duration; write\n"
-        "                      nothing\n";
-    if (!PreparationAvailable()) {
-        help +=
-            "This build does no preparation (it was made without libsndfile and soxr): inputs\n"
-            "the library does not take as they stand are refused.\n";
+std::string TakePrepareOption(std::string_view name, const std::string &value,
+                              PrepareFlags &flags) {
+    PrepareOptions &o = flags.options;
+    if (name == "as-is") {
+        o.asIs = true;
+    } else if (name == "mono") {
+        o.mono = true;
+    } else if (name == "normalize") {
+        o.normalize = true;
+    } else if (name == "no-dither") {
+        o.dither = false;
+    } else if (name == "dry-run") {
+        flags.dryRun = true;
+    } else if (name == "rate") {
+        uint32_t rate = 0;
+        if (!ParseRate(value, rate) || rate == 0) {
+            return "not a rate from 1 to 4294967295 Hz";
+        }
+        o.rate = rate;
+    } else if (name == "gain") {
+        if (!ParseDecibels(value, o.gainDb)) {
+            return "not a number of decibels from -200 to 200";
+        }
+    } else {
+        return "not an option of input preparation";
     }
-    return help;
+    return {};
+}
+
+std::string PrepareHelpIntro() {
+    return "Inputs the library takes as they stand go over byte for byte; any other sound\n"
+           "(other rates, 24-bit or float, more channels, FLAC, Ogg, ...) is prepared first into\n"
+           "16-bit PCM WAVE, each step reported on standard error:\n";
+}
+
+std::string PrepareHelpOutro() {
+    if (PreparationAvailable()) {
+        return {};
+    }
+    return "This build does no preparation (it was made without libsndfile and soxr): inputs\n"
+           "the library does not take as they stand are refused.\n";
 }
 
 std::string DescribePrepared(const PreparedInput &prepared) {

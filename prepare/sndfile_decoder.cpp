@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "prepare/decoder.h"
+#include "prepare/foreign_formats.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -190,8 +191,7 @@ DecodedSound DecodeSound(std::span<const uint8_t> image) {
     SF_INFO info{};
     SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
     if (!file) {
-        throw PrepareError(std::string("cannot read the input as a sound: ") +
-                           sf_strerror(nullptr));
+        throw PrepareError(UnreadableInput(image, sf_strerror(nullptr)));
     }
     if (info.channels < 1 || info.channels > 0xFFFF || info.samplerate < 1) {
         throw PrepareError("the input declares no usable channel count or sample rate");

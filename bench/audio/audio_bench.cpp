@@ -158,8 +158,8 @@ void BenchLoad(benchmark::State &state, MakeImage make, std::uint8_t width) {
     Measure(state, samples, [&] {
         const std::size_t baseline = orucnv::bench::StartHeapPeak();
         orucnv::AudioSource source;
-        std::uint8_t status = 0;
-        if (!source.Load(image.data(), static_cast<std::uint32_t>(image.size()), width, &status)) {
+        if (source.Load(image.data(), static_cast<std::uint32_t>(image.size()), width) !=
+            orucnv::LoadStatus::Ok) {
             state.SkipWithError("load failed");
         }
         block = source.BlockSize(0);

@@ -20,5 +20,8 @@ int RunPreview(const Arguments &args);
 
 // Prints "orucnv: <message>" on standard error and returns the code.
 int Complain(int code, const std::string &message);
+// Prints "orucnv: <file>: <note>" on standard error: what was done to an input (its header
+// repaired, its preparation), in one form for every subcommand and for batches.
+void Note(const std::string &file, const std::string &note);
 
 }  // namespace orucnv::tool

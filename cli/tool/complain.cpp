@@ -9,4 +9,8 @@ int Complain(int code, const std::string &message) {
     return code;
 }
 
+void Note(const std::string &file, const std::string &note) {
+    std::fprintf(stderr, "orucnv: %s: %s\n", file.c_str(), note.c_str());
+}
+
 }  // namespace orucnv::tool

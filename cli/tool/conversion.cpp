@@ -1,6 +1,8 @@
 #include "tool/conversion.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -15,6 +17,16 @@
 namespace orucnv::tool {
 
 using common::ReadWholeFile;
+
+bool UseStandardHeaderLength(std::vector<std::uint8_t> &file) {
+    constexpr std::uint8_t kDeviceHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 14};
+    if (file.size() < sizeof kDeviceHeader ||
+        !std::equal(std::begin(kDeviceHeader), std::end(kDeviceHeader), file.begin())) {
+        return false;
+    }
+    file[7] = 6;
+    return true;
+}
 
 std::string ConversionResult::Describe() const {
     if (!error.empty()) {
@@ -89,6 +101,22 @@ std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common:
     return std::nullopt;
 }
 
+// The converter has written `output`; replace it, atomically again, by its standard form.
+void RewriteWithStandardHeader(const std::string &output, ConversionResult &r) {
+    std::string error;
+    auto file = ReadWholeFile(output, error);
+    if (file && !UseStandardHeaderLength(*file)) {
+        error = output + ": the converter did not write a device-form header";
+    }
+    if (error.empty() && !common::WriteWholeFile(output, *file, error)) {
+        file.reset();
+    }
+    if (!error.empty()) {
+        r.ok = false;
+        r.error = error;
+    }
+}
+
 ConversionResult ReadPrepareAndConvert(const std::string &input, const std::string &output,
                                        const ConvertOptions &options) {
     ConversionResult r;
@@ -118,6 +146,9 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     // The library makes a file without a stream of a sound without frames, and succeeds.
     if (call.ok && prepared.rate != 0 && prepared.frames == 0) {
         call.warnings.push_back("the sound is empty (0 frames): the file holds no stream");
+    }
+    if (call.ok && options.standardHeader) {
+        RewriteWithStandardHeader(output, call);
     }
     return call;
 }

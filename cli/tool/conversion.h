@@ -18,6 +18,9 @@ struct ConvertOptions {
     // Text of each of the thirteen slots, raw bytes.
     std::vector<std::string> texts = std::vector<std::string>(ORUCNV_TEXT_SLOT_COUNT);
     prepare::PrepareFlags prepare;
+    // Rewrite the header length field from the device form (14) to the standard 6, for desktop
+    // MIDI software; the device itself expects 14.
+    bool standardHeader = false;
 
     bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };
@@ -38,6 +41,12 @@ struct ConversionResult {
 // --dry-run it prepares only and puts the description of the result in the notes.
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options);
+
+// Turns a device file's header into the standard form: the length field says 14 while only the
+// 6 header bytes follow (the first track starts at offset 14); readers that trust the field land
+// 8 bytes into the track. The standard field is 6, every other byte stays. False when the bytes
+// are not a device-form header.
+bool UseStandardHeaderLength(std::vector<std::uint8_t> &file);
 
 // One call of OruCnv on an image already prepared.
 ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,

@@ -23,6 +23,7 @@
 #include "tool/commands.h"
 #include "tool/conversion.h"
 #include "tool/numbers.h"
+#include "tool/options.h"
 
 namespace orucnv::tool {
 
@@ -34,23 +35,17 @@ using common::StandardErrorIsTerminal;
 using common::WriteWholeFile;
 namespace {
 
-constexpr const char *kHelp =
+constexpr const char *kUsage =
     "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
+    "                      [--standard-header] [-q]\n"
     "\n"
     "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
     "each INPUT becomes <stem>.mid there, converted in parallel. '-' is standard input or output.\n"
+    "\n";
+constexpr const char *kFooter =
     "\n"
-    "  -o, --output PATH   the file or folder to write\n"
-    "  --mode WORD         the mode word (default 0x00005000, 4-bit ADPCM)\n"
-    "  --pcm8              8-bit PCM, the mode word 0x00005100\n"
-    "  --code-type N       the contents code type, 0 to 255 (default 0; 0x23 stores texts as\n"
-    "                      UTF-8)\n"
-    "  --class N           the class byte, 0 to 255 (default 0xF8)\n"
-    "  --tag TAG=TEXT      a contents text; TAG is one of VN CN CA ST AN WW SW AW CR GR MI CD UD\n"
-    "  --tag-file TAG=PATH the text's bytes, read raw from a file\n"
-    "  --jobs N            conversions run at once (default: the number of cores)\n"
     "Numbers take decimal or 0x hex. Exit status: 0 all converted, 1 a conversion failed,\n"
     "2 a usage error.\n";
 
@@ -65,8 +60,10 @@ struct Request {
     ConvertOptions options;
     std::vector<TagFile> tagFiles;
     unsigned jobs = 0;
-    bool help = false;
+    bool quiet = false;
 };
+
+constexpr const char *kTagRule = "the tag must be one of VN CN CA ST AN WW SW AW CR GR MI CD UD";
 
 // Parses TAG=VALUE; returns the slot or -1.
 int SplitTag(const std::string &text, std::string &value) {
@@ -81,84 +78,85 @@ int SplitTag(const std::string &text, std::string &value) {
     return device::TagSlot(tag);
 }
 
-// Returns an empty string on success, else the usage error.
-std::string Parse(const Arguments &args, Request &r) {
-    bool modeGiven = false;
-    bool pcm8 = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        const auto value = [&](std::string &out) {
-            if (i + 1 >= args.size()) {
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "-h" || a == "--help") {
-            r.help = true;
-            return {};
-        } else if (a == "-o" || a == "--output") {
-            if (!value(r.output)) {
-                return a + " needs a path";
-            }
-        } else if (a == "--mode") {
-            if (!value(v)) {
-                return "--mode needs a mode word";
-            }
-            const auto n = ParseNumber(v, 0xFFFFFFFFu);
-            if (!n) {
-                return "--mode " + v + ": not a 32-bit number";
-            }
-            r.options.mode = static_cast<std::uint32_t>(*n);
-            modeGiven = true;
-        } else if (a == "--pcm8") {
-            pcm8 = true;
-            r.options.mode = ORUCNV_MODE_PCM8;
-        } else if (a == "--code-type" || a == "--class") {
-            if (!value(v)) {
-                return a + " needs a number";
-            }
+// The options of convert, declared once for the parse and the help.
+OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
+    OptionParser p;
+    p.Value("output", 'o', "PATH", "a path", "the file or folder to write",
+            [&r](const std::string &v) {
+                r.output = v;
+                return std::string();
+            });
+    p.Value("mode", 0, "WORD", "a mode word", "the mode word (default 0x00005000, 4-bit ADPCM)",
+            [&](const std::string &v) {
+                const auto n = ParseNumber(v, 0xFFFFFFFFu);
+                if (!n) {
+                    return std::string("not a 32-bit number");
+                }
+                r.options.mode = static_cast<std::uint32_t>(*n);
+                modeGiven = true;
+                return std::string();
+            });
+    p.Flag("pcm8", 0, "8-bit PCM, the mode word 0x00005100", [&] {
+        pcm8 = true;
+        r.options.mode = ORUCNV_MODE_PCM8;
+    });
+    const auto byteValue = [](std::uint8_t &target) {
+        return [&target](const std::string &v) {
             const auto n = ParseNumber(v, 255);
             if (!n) {
-                return a + " " + v + ": not a number from 0 to 255";
+                return std::string("not a number from 0 to 255");
             }
-            (a == "--class" ? r.options.classByte : r.options.codeType) =
-                static_cast<std::uint8_t>(*n);
-        } else if (a == "--tag" || a == "--tag-file") {
-            if (!value(v)) {
-                return a + " needs TAG=" + (a == "--tag" ? "TEXT" : "PATH");
-            }
-            std::string text;
-            const int slot = SplitTag(v, text);
-            if (slot < 0) {
-                return a + " " + v +
-                       ": the tag must be one of VN CN CA ST AN WW SW AW CR GR MI CD UD";
-            }
-            if (a == "--tag") {
+            target = static_cast<std::uint8_t>(*n);
+            return std::string();
+        };
+    };
+    p.Value("code-type", 0, "N", "a number",
+            "the contents code type, 0 to 255 (default 0; 0x23 stores texts as\nUTF-8)",
+            byteValue(r.options.codeType));
+    p.Value("class", 0, "N", "a number", "the class byte, 0 to 255 (default 0xF8)",
+            byteValue(r.options.classByte));
+    p.Value("tag", 0, "TAG=TEXT", "TAG=TEXT",
+            "a contents text; TAG is one of VN CN CA ST AN WW SW AW CR GR MI CD UD",
+            [&r](const std::string &v) {
+                std::string text;
+                const int slot = SplitTag(v, text);
+                if (slot < 0) {
+                    return std::string(kTagRule);
+                }
                 r.options.texts[static_cast<std::size_t>(slot)] = text;
-            } else {
-                r.tagFiles.push_back({slot, text});
-            }
-        } else if (a == "--jobs") {
-            if (!value(v)) {
-                return "--jobs needs a number";
-            }
-            const auto n = ParseNumber(v, 4096);
-            if (!n || *n == 0) {
-                return "--jobs " + v + ": not a number from 1 to 4096";
-            }
-            r.jobs = static_cast<unsigned>(*n);
-        } else if (prepare::TakePrepareFlag(args, i, r.options.prepare, v)) {
-            if (!v.empty()) {
-                return v;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
-        } else {
-            r.inputs.push_back(a);
-        }
-    }
+                return std::string();
+            });
+    p.Value("tag-file", 0, "TAG=PATH", "TAG=PATH", "the text's bytes, read raw from a file",
+            [&r](const std::string &v) {
+                std::string path;
+                const int slot = SplitTag(v, path);
+                if (slot < 0) {
+                    return std::string(kTagRule);
+                }
+                r.tagFiles.push_back({slot, path});
+                return std::string();
+            });
+    p.Value("jobs", 0, "N", "a number", "conversions run at once (default: the number of cores)",
+            [&r](const std::string &v) {
+                const auto n = ParseNumber(v, 4096);
+                if (!n || *n == 0) {
+                    return std::string("not a number from 1 to 4096");
+                }
+                r.jobs = static_cast<unsigned>(*n);
+                return std::string();
+            });
+    p.Flag("standard-header", 0,
+           "write the standard header length 6, for desktop MIDI software; the\n"
+           "device expects the default device form (length 14)",
+           [&r] { r.options.standardHeader = true; });
+    p.Flag("quiet", 'q', "errors only: no notes on the input, its preparation or progress",
+           [&r] { r.quiet = true; });
+    DeclarePreparation(p, r.options.prepare);
+    return p;
+}
+
+// Returns an empty string on success, else the usage error.
+std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
     if (modeGiven && pcm8) {
         return "--mode and --pcm8 exclude each other";
     }
@@ -263,39 +261,53 @@ std::string StemName(const std::string &input) {
     return (stem.empty() ? std::string("output") : stem) + ".mid";
 }
 
-void PrintNotes(const std::string &prefix, const ConversionResult &r) {
+void PrintNotes(const std::string &input, const ConversionResult &r, bool quiet) {
+    if (quiet) {
+        return;
+    }
     for (const std::string &note : r.notes) {
-        std::fprintf(stderr, "%s%s\n", prefix.c_str(), note.c_str());
+        Note(input, note);
     }
 }
 
 // Once for the run: the texts are the same for every input.
 void PrintTextWarnings(const Request &r) {
+    if (r.quiet) {
+        return;
+    }
     for (const std::string &warning : TextWarnings(r.options)) {
         std::fprintf(stderr, "orucnv: warning: %s\n", warning.c_str());
     }
 }
 
-void PrintWarnings(const std::string &input, const std::vector<std::string> &warnings) {
-    for (const std::string &warning : warnings) {
+void PrintWarnings(const std::string &input, const ConversionResult &r, bool quiet) {
+    if (quiet) {
+        return;
+    }
+    for (const std::string &warning : r.warnings) {
         std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), warning.c_str());
     }
 }
 
 // The converter writes into memory (no file is made), and the bytes go to standard output.
-int ConvertToStandardOutput(const std::string &input, const ConvertOptions &options) {
+int ConvertToStandardOutput(const std::string &input, const ConvertOptions &options, bool quiet) {
     CapturedOutput captured;
-    ConversionResult r = ConvertFile(input, captured.Path(), options);
+    ConvertOptions inMemory = options;
+    inMemory.standardHeader = false;  // done here, on the bytes
+    ConversionResult r = ConvertFile(input, captured.Path(), inMemory);
     r.output = "standard output";
     std::string error;
-    const auto bytes = captured.Take(error);
-    PrintNotes("", r);
+    auto bytes = captured.Take(error);
+    PrintNotes(input, r, quiet);
     if (!r.ok) {
         return Complain(kExitFailure, input + ": " + r.Describe());
     }
-    PrintWarnings(input, r.warnings);
+    PrintWarnings(input, r, quiet);
     if (options.prepare.dryRun) {
         return kExitSuccess;
+    }
+    if (bytes && options.standardHeader && !UseStandardHeaderLength(*bytes)) {
+        return Complain(kExitFailure, input + ": the converter did not write a device-form header");
     }
     if (!bytes || !WriteWholeFile("-", *bytes, error)) {
         return Complain(kExitFailure, error);
@@ -316,39 +328,40 @@ int ConvertOne(const Request &r) {
     }
     PrintTextWarnings(r);
     if (output == "-") {
-        return ConvertToStandardOutput(input, r.options);
+        return ConvertToStandardOutput(input, r.options, r.quiet);
     }
     const ConversionResult result = ConvertFile(input, output, r.options);
-    PrintNotes("", result);
+    PrintNotes(input, result, r.quiet);
     if (!result.ok) {
         return Complain(kExitFailure, input + ": " + result.Describe());
     }
-    PrintWarnings(input, result.warnings);
-    if (r.options.prepare.dryRun) {
+    PrintWarnings(input, result, r.quiet);
+    if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
     std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
     return kExitSuccess;
 }
 
-// Shows progress on standard error when it is a terminal, and failures always.
+// Shows progress on standard error when it is a terminal (and not quiet), and failures always.
 class Progress {
   public:
-    Progress(std::size_t total, bool bar) : total_(total), bar_(bar) { Draw(); }
+    Progress(std::size_t total, bool bar, bool quiet)
+        : total_(total), bar_(bar && !quiet), quiet_(quiet) {
+        Draw();
+    }
 
     void Finished(const std::string &input, const ConversionResult &r) {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
-        if (!r.notes.empty()) {
+        if (!r.notes.empty() && !quiet_) {
             Clear();
         }
-        for (const std::string &note : r.notes) {
-            std::fprintf(stderr, "%s: %s\n", input.c_str(), note.c_str());
-        }
-        if (!r.warnings.empty()) {
+        PrintNotes(input, r, quiet_);
+        if (!r.warnings.empty() && !quiet_) {
             Clear();
         }
-        PrintWarnings(input, r.warnings);
+        PrintWarnings(input, r, quiet_);
         if (!r.ok) {
             ++failed_;
             Clear();
@@ -387,6 +400,7 @@ class Progress {
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
     bool bar_;
+    bool quiet_;
 };
 
 int ConvertMany(const Request &r) {
@@ -419,7 +433,7 @@ int ConvertMany(const Request &r) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
-    Progress progress(r.inputs.size(), StandardErrorIsTerminal());
+    Progress progress(r.inputs.size(), StandardErrorIsTerminal(), r.quiet);
     std::atomic<std::size_t> next{0};
     {
         std::vector<std::jthread> threads;
@@ -433,6 +447,9 @@ int ConvertMany(const Request &r) {
     }
     progress.End();
     const std::size_t failed = progress.Failed();
+    if (failed == 0 && r.quiet) {
+        return kExitSuccess;
+    }
     std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
                  r.inputs.size() - failed, r.inputs.size(), r.output.c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
@@ -442,12 +459,21 @@ int ConvertMany(const Request &r) {
 
 int RunConvert(const Arguments &args) {
     Request r;
-    const std::string error = Parse(args, r);
-    if (r.help) {
-        std::fputs(kHelp, stdout);
-        std::fputs(prepare::PrepareHelp().c_str(), stdout);
+    bool modeGiven = false;
+    bool pcm8 = false;
+    const OptionParser parser = ConvertOptionsParser(r, modeGiven, pcm8);
+    OptionParser::Outcome parsed = parser.Parse(args);
+    if (parsed.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(parser.Help().c_str(), stdout);
+        std::fputs(kFooter, stdout);
         return kExitSuccess;
     }
+    r.inputs = std::move(parsed.operands);
+    // A dry run's notes are all it prints.
+    r.quiet = r.quiet && !r.options.prepare.dryRun;
+    const std::string error =
+        parsed.error.empty() ? CheckRequest(r, modeGiven, pcm8) : parsed.error;
     if (!error.empty()) {
         return Complain(kExitUsage, "convert: " + error + " (see --help)");
     }

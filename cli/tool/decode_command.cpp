@@ -6,6 +6,7 @@
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
+#include "tool/options.h"
 
 namespace orucnv::tool {
 
@@ -15,42 +16,47 @@ using common::ReadWholeFile;
 using common::WriteWholeFile;
 namespace {
 
-constexpr const char *kHelp =
+constexpr const char *kUsage =
     "usage: orucnv decode FILE -o OUT.wav\n"
     "\n"
     "Writes the device file's stream as the device plays it: 4-bit ADPCM reconstructed with\n"
     "the device's predictor and step, 8-bit PCM widened, as 16-bit PCM WAVE at the stream's\n"
     "rate. '-' is standard input or output.\n"
+    "\n";
+constexpr const char *kFooter =
     "Exit status: 0 decoded, 1 the file is damaged, holds no stream or cannot be written,\n"
     "2 a usage error.\n";
 
 }  // namespace
 
 int RunDecode(const Arguments &args) {
-    std::string input;
     std::string output;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "-h" || a == "--help") {
-            std::fputs(kHelp, stdout);
-            return kExitSuccess;
-        }
-        if (a == "-o" || a == "--output") {
-            if (i + 1 >= args.size()) {
-                return Complain(kExitUsage, "decode: -o needs a path");
-            }
-            output = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Complain(kExitUsage, "decode: unknown option " + a + " (see --help)");
-        } else if (!input.empty()) {
-            return Complain(kExitUsage, "decode: one file at a time (see --help)");
-        } else {
-            input = a;
-        }
+    bool quiet = false;
+    OptionParser parser;
+    parser.Value("output", 'o', "PATH", "a path", "the WAVE file to write",
+                 [&output](const std::string &v) {
+                     output = v;
+                     return std::string();
+                 });
+    parser.Flag("quiet", 'q', "errors only: no warnings about the stream",
+                [&quiet] { quiet = true; });
+    const OptionParser::Outcome parsed = parser.Parse(args);
+    if (parsed.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(parser.Help().c_str(), stdout);
+        std::fputs(kFooter, stdout);
+        return kExitSuccess;
     }
-    if (input.empty() || output.empty()) {
+    if (!parsed.error.empty()) {
+        return Complain(kExitUsage, "decode: " + parsed.error + " (see --help)");
+    }
+    if (parsed.operands.size() > 1) {
+        return Complain(kExitUsage, "decode: one file at a time (see --help)");
+    }
+    if (parsed.operands.empty() || output.empty()) {
         return Complain(kExitUsage, "decode: needs FILE and -o OUT.wav (see --help)");
     }
+    const std::string &input = parsed.operands.front();
     if (output != "-" && common::SameFile(input, output)) {
         return Complain(kExitUsage, "decode: the output " + output + " is the input " + input +
                                         " (the same file); writing it would destroy the input");
@@ -65,7 +71,9 @@ int RunDecode(const Arguments &args) {
         return Complain(kExitFailure, input + ": " + error + "; nothing decoded");
     }
     for (const std::string &w : decoded->warnings) {
-        std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), w.c_str());
+        if (!quiet) {
+            Note(input, "warning: " + w);
+        }
     }
     if (!WriteWholeFile(output, audio_out::MakeWave16(decoded->audio), error)) {
         return Complain(kExitFailure, error);

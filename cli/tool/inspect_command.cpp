@@ -4,13 +4,14 @@
 #include "common/file_io.h"
 #include "tool/commands.h"
 #include "tool/inspect_report.h"
+#include "tool/options.h"
 
 namespace orucnv::tool {
 
 using common::ReadWholeFile;
 namespace {
 
-constexpr const char *kHelp =
+constexpr const char *kUsage =
     "usage: orucnv inspect FILE [--json]\n"
     "\n"
     "Shows what a device file (or any Standard MIDI File) holds: the header and the form of\n"
@@ -18,33 +19,33 @@ constexpr const char *kHelp =
     "information, the contents data block's tags and texts, the stream blocks with rate,\n"
     "flags and sizes), the stream's total bytes and duration, and the note-off time. Damage\n"
     "is reported with its offset. '-' reads standard input.\n"
-    "\n"
-    "  --json   the same as one JSON document\n"
+    "\n";
+constexpr const char *kFooter =
     "Exit status: 0 read without damage, 1 damaged or unreadable, 2 a usage error.\n";
 
 }  // namespace
 
 int RunInspect(const Arguments &args) {
-    std::string path;
     bool json = false;
-    for (const std::string &a : args) {
-        if (a == "-h" || a == "--help") {
-            std::fputs(kHelp, stdout);
-            return kExitSuccess;
-        }
-        if (a == "--json") {
-            json = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Complain(kExitUsage, "inspect: unknown option " + a + " (see --help)");
-        } else if (!path.empty()) {
-            return Complain(kExitUsage, "inspect: one file at a time (see --help)");
-        } else {
-            path = a;
-        }
+    OptionParser parser;
+    parser.Flag("json", 0, "the same as one JSON document", [&json] { json = true; });
+    const OptionParser::Outcome parsed = parser.Parse(args);
+    if (parsed.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(parser.Help().c_str(), stdout);
+        std::fputs(kFooter, stdout);
+        return kExitSuccess;
     }
-    if (path.empty()) {
+    if (!parsed.error.empty()) {
+        return Complain(kExitUsage, "inspect: " + parsed.error + " (see --help)");
+    }
+    if (parsed.operands.size() > 1) {
+        return Complain(kExitUsage, "inspect: one file at a time (see --help)");
+    }
+    if (parsed.operands.empty()) {
         return Complain(kExitUsage, "inspect: no file given (see --help)");
     }
+    const std::string &path = parsed.operands.front();
     std::string error;
     const auto image = ReadWholeFile(path, error);
     if (!image) {

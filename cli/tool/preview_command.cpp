@@ -12,6 +12,7 @@
 #include "reader/wave_file.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
+#include "tool/options.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
@@ -24,59 +25,43 @@ using common::ReadWholeFile;
 using common::WriteWholeFile;
 namespace {
 
-constexpr const char *kHelp =
+constexpr const char *kUsage =
     "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]\n"
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
     "INPUT (before preparation, brought to the stream's rate and channels). --plot draws the\n"
     "input, the rendition and their difference over time as SVG.\n"
-    "Exit status: 0 done, 1 a failure, 2 a usage error.\n";
+    "\n";
+constexpr const char *kFooter = "\nExit status: 0 done, 1 a failure, 2 a usage error.\n";
 
 struct Request {
     std::string input;
     std::string output;
     std::string plot;
     bool pcm8 = false;
+    bool quiet = false;
     prepare::PrepareFlags prepare;
 };
 
-std::string Parse(const Arguments &args, Request &r, bool &help) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "-h" || a == "--help") {
-            help = true;
-            return {};
-        }
-        if (a == "-o" || a == "--output" || a == "--plot") {
-            if (i + 1 >= args.size()) {
-                return a + " needs a path";
-            }
-            (a == "--plot" ? r.plot : r.output) = args[++i];
-        } else if (a == "--pcm8") {
-            r.pcm8 = true;
-        } else if (std::string error; prepare::TakePrepareFlag(args, i, r.prepare, error)) {
-            if (!error.empty()) {
-                return error;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
-        } else if (!r.input.empty()) {
-            return "one input at a time";
-        } else {
-            r.input = a;
-        }
-    }
-    if (r.input.empty() || r.output.empty()) {
-        return "needs INPUT and -o OUT.wav";
-    }
-    for (const std::string *output : {&r.output, &r.plot}) {
-        if (*output != "-" && common::SameFile(r.input, *output)) {
-            return "the output " + *output + " is the input " + r.input +
-                   " (the same file); writing it would destroy the input";
-        }
-    }
-    return {};
+// The options of preview, declared once for the parse and the help.
+OptionParser PreviewOptionsParser(Request &r) {
+    OptionParser p;
+    const auto path = [](std::string &target) {
+        return [&target](const std::string &v) {
+            target = v;
+            return std::string();
+        };
+    };
+    p.Value("output", 'o', "PATH", "a path", "the WAVE file of the device's rendition",
+            path(r.output));
+    p.Flag("pcm8", 0, "8-bit PCM instead of 4-bit ADPCM", [&r] { r.pcm8 = true; });
+    p.Value("plot", 0, "FILE.svg", "a path",
+            "draw the input, the rendition and their difference as SVG", path(r.plot));
+    p.Flag("quiet", 'q', "errors only: no notes on the input or its preparation",
+           [&r] { r.quiet = true; });
+    DeclarePreparation(p, r.prepare);
+    return p;
 }
 
 // The input before preparation, at the rate and channel count of the prepared image.
@@ -107,15 +92,31 @@ std::optional<audio_out::InputAudio> PreparationReference(const Bytes &image,
 
 int RunPreview(const Arguments &args) {
     Request r;
-    bool help = false;
-    const std::string usage = Parse(args, r, help);
-    if (help) {
-        std::fputs(kHelp, stdout);
-        std::fputs(prepare::PrepareHelp().c_str(), stdout);
+    const OptionParser parser = PreviewOptionsParser(r);
+    const OptionParser::Outcome parsed = parser.Parse(args);
+    if (parsed.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(parser.Help().c_str(), stdout);
+        std::fputs(kFooter, stdout);
         return kExitSuccess;
+    }
+    std::string usage = parsed.error;
+    if (usage.empty() && parsed.operands.size() > 1) {
+        usage = "one input at a time";
+    }
+    if (usage.empty() && (parsed.operands.empty() || r.output.empty())) {
+        usage = "needs INPUT and -o OUT.wav";
     }
     if (!usage.empty()) {
         return Complain(kExitUsage, "preview: " + usage + " (see --help)");
+    }
+    r.input = parsed.operands.front();
+    for (const std::string *output : {&r.output, &r.plot}) {
+        if (*output != "-" && common::SameFile(r.input, *output)) {
+            return Complain(kExitUsage, "preview: the output " + *output + " is the input " +
+                                            r.input +
+                                            " (the same file); writing it would destroy the input");
+        }
     }
     std::string error;
     const auto image = ReadWholeFile(r.input, error);
@@ -131,7 +132,9 @@ int RunPreview(const Arguments &args) {
         return Complain(kExitFailure, r.input + ": " + e.what());
     }
     for (const std::string &note : prepared.notes) {
-        std::fprintf(stderr, "orucnv: %s: %s\n", r.input.c_str(), note.c_str());
+        if (!r.quiet) {
+            Note(r.input, note);
+        }
     }
     const auto input = prepared.passedThrough ? audio_out::ReadInputAudio(*image, error)
                                               : PreparationReference(*image, prepared, error);

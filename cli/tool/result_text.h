@@ -1,4 +1,4 @@
-// What a result code of OruCnv means, in words.
+// A result code of OruCnv as the tool prints it, with its meaning from the public header.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,7 @@
 
 namespace orucnv::tool {
 
-std::string ResultMeaning(std::uint32_t code);
-
-// "0x%08X (meaning)".
+// "0x%08X (meaning)", the meaning being OruCnvResultText's.
 std::string DescribeResult(std::uint32_t code);
 
 }  // namespace orucnv::tool

@@ -11,15 +11,16 @@
 
 namespace {
 
-bool IsKnownStatus(std::uint8_t status) noexcept {
-    return status == 0 || (status >= 2 && status <= 10);
+bool IsKnownStatus(orucnv::LoadStatus status) noexcept {
+    const auto value = static_cast<unsigned>(status);
+    return value == 0 || (value >= 2 && value <= 10);
 }
 
 void LoadOnce(const std::uint8_t *data, std::uint32_t size, std::uint8_t width) {
     orucnv::AudioSource source;
-    std::uint8_t status = 0xEE;
-    const bool loaded = source.Load(data, size, width, &status);
-    if (!IsKnownStatus(status) || loaded != (status == 0)) std::abort();
+    const orucnv::LoadStatus status = source.Load(data, size, width);
+    const bool loaded = status == orucnv::LoadStatus::Ok;
+    if (!IsKnownStatus(status)) std::abort();
     const std::uint32_t block = source.BlockSize(0);
     if (!loaded && (block != 0 || source.BlockData(0) != nullptr)) std::abort();
     if (block > size) std::abort();

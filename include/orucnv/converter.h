@@ -59,17 +59,23 @@ typedef int32_t(CNV_CALL *CnvToFunction)(ConvertRequest *request, int32_t size);
 } /* extern "C" */
 #endif
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
+/* Layout checks; before C11 an array of negative size stands in for a static assertion. */
 #if defined(__cplusplus)
-static_assert(sizeof(ConvertRequest) == 20, "ConvertRequest is 20 bytes");
-static_assert(offsetof(ConvertRequest, midiImage) == 4, "midiImage at 4");
-static_assert(offsetof(ConvertRequest, midiImageSize) == 8, "midiImageSize at 8");
-static_assert(offsetof(ConvertRequest, hostValue1) == 12, "hostValue1 at 12");
-static_assert(offsetof(ConvertRequest, hostValue2) == 16, "hostValue2 at 16");
+#define CNV_STATIC_ASSERT(c, m) static_assert(c, m)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define CNV_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #else
-_Static_assert(sizeof(ConvertRequest) == 20, "ConvertRequest is 20 bytes");
-_Static_assert(offsetof(ConvertRequest, hostValue2) == 16, "hostValue2 at 16");
+#define CNV_STATIC_ASSERT_NAME2(line) CnvLayoutCheck##line
+#define CNV_STATIC_ASSERT_NAME(line) CNV_STATIC_ASSERT_NAME2(line)
+#define CNV_STATIC_ASSERT(c, m) typedef char CNV_STATIC_ASSERT_NAME(__LINE__)[(c) ? 1 : -1]
 #endif
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+CNV_STATIC_ASSERT(sizeof(ConvertRequest) == 20, "ConvertRequest is 20 bytes");
+CNV_STATIC_ASSERT(offsetof(ConvertRequest, midiImage) == 4, "midiImage at 4");
+CNV_STATIC_ASSERT(offsetof(ConvertRequest, midiImageSize) == 8, "midiImageSize at 8");
+CNV_STATIC_ASSERT(offsetof(ConvertRequest, hostValue1) == 12, "hostValue1 at 12");
+CNV_STATIC_ASSERT(offsetof(ConvertRequest, hostValue2) == 16, "hostValue2 at 16");
 #endif
 
 #endif /* ORUCNV_CONVERTER_H */

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/adpcm_encoder.h"
-
 namespace orucnv {
 namespace {
 
@@ -26,6 +24,12 @@ std::uint32_t LoadBE32(const std::uint8_t *bytes) noexcept {
 constexpr std::uint32_t kCommSize = 18;
 constexpr std::uint32_t kInstSize = 20;
 constexpr std::uint32_t kNameMatchLength = 8;
+
+// The reader's three kinds of failure in the loader's vocabulary.
+constexpr LoadStatus kStructureError = LoadStatus::EncodeFailed;
+constexpr LoadStatus kPastEnd = LoadStatus::BadFormat;
+constexpr LoadStatus kNotAiff = LoadStatus::NoFormat;
+constexpr LoadStatus kOk = LoadStatus::Ok;
 
 }  // namespace
 
@@ -54,13 +58,17 @@ AiffReader::AiffReader(const std::uint8_t *image, std::uint32_t size, std::uint8
       imageSize(image == nullptr ? 0 : size),
       output(outputBuffer),
       loopRecord(loops) {
-    if (loopRecord != nullptr) *loopRecord = LoopRecord{};
+    if (loopRecord != nullptr) {
+        *loopRecord = LoopRecord{};
+    }
 }
 
 // The cursor may stand one byte past the end after a pad byte the image lacks; every read
 // checks against that.
 bool AiffReader::ReadBytes(std::uint8_t *buffer, std::uint32_t count) noexcept {
-    if (cursor > imageSize || imageSize - cursor < count) return false;
+    if (cursor > imageSize || imageSize - cursor < count) {
+        return false;
+    }
     std::memcpy(buffer, imageStart + cursor, count);
     cursor += count;
     return true;
@@ -68,21 +76,27 @@ bool AiffReader::ReadBytes(std::uint8_t *buffer, std::uint32_t count) noexcept {
 
 bool AiffReader::ReadUInt16(std::uint16_t &value) noexcept {
     std::uint8_t bytes[2];
-    if (!ReadBytes(bytes, 2)) return false;
+    if (!ReadBytes(bytes, 2)) {
+        return false;
+    }
     value = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
     return true;
 }
 
 bool AiffReader::ReadInt16(std::int16_t &value) noexcept {
     std::uint16_t raw = 0;
-    if (!ReadUInt16(raw)) return false;
+    if (!ReadUInt16(raw)) {
+        return false;
+    }
     value = static_cast<std::int16_t>(raw);
     return true;
 }
 
 bool AiffReader::ReadUInt32(std::uint32_t &value) noexcept {
     std::uint8_t bytes[4];
-    if (!ReadBytes(bytes, 4)) return false;
+    if (!ReadBytes(bytes, 4)) {
+        return false;
+    }
     value = LoadBE32(bytes);
     return true;
 }
@@ -92,106 +106,200 @@ bool AiffReader::ReadChunkHeader(std::uint32_t &id, std::uint32_t &size) noexcep
 }
 
 bool AiffReader::Skip(std::uint32_t count) noexcept {
-    if (cursor > imageSize || imageSize - cursor < count) return false;
+    if (cursor > imageSize || imageSize - cursor < count) {
+        return false;
+    }
     cursor += count;
     return true;
 }
 
-std::int32_t AiffReader::Parse() noexcept {
-    cursor = 0;
-    std::uint32_t id = 0;
-    std::uint32_t formSize = 0;
-    if (!ReadChunkHeader(id, formSize)) return kAiffPastEnd;
-    if (id != Id("FORM")) return kAiffNotAiff;
-    std::uint32_t formType = 0;
-    if (!ReadUInt32(formType)) return kAiffPastEnd;
-    if (formType != Id("AIFF")) return kAiffNotAiff;
+// The frames' bytes, read at the cursor.
+class AiffReader::FrameBytes final : public SampleBytes {
+  public:
+    explicit FrameBytes(AiffReader &reader) noexcept : reader_(reader) {}
+    bool Read(std::uint8_t *destination, std::uint32_t count) noexcept override {
+        return reader_.ReadBytes(destination, count);
+    }
 
+  private:
+    AiffReader &reader_;
+};
+
+LoadStatus AiffReader::Parse() noexcept {
+    cursor = 0;
+    haveComm = false;
+    haveSsnd = false;
+    ssndPosition = 0;
+    std::uint32_t formSize = 0;
+    if (const LoadStatus form = ReadFormHeader(formSize); form != kOk) {
+        return form;
+    }
     std::uint32_t remaining = formSize - 4;  // wraps modulo 2^32 as a 32-bit count
-    bool haveComm = false;
-    bool haveSsnd = false;
-    std::uint32_t ssndPosition = 0;
     // Every chunk moves the cursor on by at least its 8-byte header, so the walk ends.
     while (remaining > 1) {
+        std::uint32_t id = 0;
         std::uint32_t size = 0;
-        if (!ReadChunkHeader(id, size)) return kAiffPastEnd;
+        if (!ReadChunkHeader(id, size)) {
+            return kPastEnd;
+        }
         remaining -= 8 + size;
-        if (id == Id("SSND")) {
-            ssndPosition = cursor;
-            haveSsnd = true;
-            if (!Skip(size)) return kAiffPastEnd;
-        } else if (id == Id("MARK")) {
-            // The walk goes on at the chunk's declared end, as after every other chunk, not
-            // after the last marker read: writers whose marker count disagrees with the
-            // markers they store would otherwise send the walk into the middle of the data.
-            const std::uint32_t chunkStart = cursor;
-            const std::int32_t marks = ReadMarkers(size);
-            if (marks < 0) return marks;
-            cursor = chunkStart;
-            if (!Skip(size)) return kAiffPastEnd;
-        } else if (id == Id("INST")) {
-            if (size != kInstSize) return kAiffStructure;
-            if (!ReadBytes(&baseNote, 1) || !Skip(kInstSize - 1)) return kAiffPastEnd;
-        } else if (id == Id("COMM")) {
-            if (size != kCommSize) return kAiffStructure;
-            std::uint16_t channels = 0;
-            std::uint16_t bits = 0;
-            std::uint32_t frames = 0;
-            std::uint8_t rate[10];
-            if (!ReadUInt16(channels) || !ReadUInt32(frames) || !ReadUInt16(bits) ||
-                !ReadBytes(rate, sizeof rate)) {
-                return kAiffPastEnd;
-            }
-            channelCount = channels;
-            frameCount = frames;
-            sampleBits = bits;
-            sampleRate = ExtendedToDouble(rate);
-            haveComm = true;
-        } else {
-            if (!Skip(size)) return kAiffNotAiff;
+        if (const LoadStatus chunk = ReadChunk(id, size); chunk != kOk) {
+            return chunk;
         }
         if (size & 1) {
             ++cursor;  // the pad byte; a read after it fails if the image lacks it
-            if (remaining != 0) --remaining;
+            if (remaining != 0) {
+                --remaining;
+            }
         }
     }
     // Without COMM there are no format facts, without SSND no frames to point to.
-    if (!haveComm) return kAiffStructure;
-    if (!haveSsnd) return kAiffPastEnd;
+    if (!haveComm) {
+        return kStructureError;
+    }
+    if (!haveSsnd) {
+        return kPastEnd;
+    }
+    return ReadSsndHeader();
+}
 
+LoadStatus AiffReader::ReadFormHeader(std::uint32_t &formSize) noexcept {
+    std::uint32_t id = 0;
+    if (!ReadChunkHeader(id, formSize)) {
+        return kPastEnd;
+    }
+    if (id != Id("FORM")) {
+        return kNotAiff;
+    }
+    std::uint32_t formType = 0;
+    if (!ReadUInt32(formType)) {
+        return kPastEnd;
+    }
+    return formType == Id("AIFF") ? kOk : kNotAiff;
+}
+
+LoadStatus AiffReader::ReadChunk(std::uint32_t id, std::uint32_t size) noexcept {
+    if (id == Id("SSND")) {
+        return ReadSsnd(size);
+    }
+    if (id == Id("MARK")) {
+        return ReadMark(size);
+    }
+    if (id == Id("INST")) {
+        return ReadInst(size);
+    }
+    if (id == Id("COMM")) {
+        return ReadComm(size);
+    }
+    return SkipChunk(size);
+}
+
+// Only the position is noted: the frames are read after the walk, which may find COMM later.
+LoadStatus AiffReader::ReadSsnd(std::uint32_t size) noexcept {
+    ssndPosition = cursor;
+    haveSsnd = true;
+    return Skip(size) ? kOk : kPastEnd;
+}
+
+// The walk goes on at the chunk's declared end, as after every other chunk, not after the last
+// marker read: writers whose marker count disagrees with the markers they store would otherwise
+// send the walk into the middle of the data.
+LoadStatus AiffReader::ReadMark(std::uint32_t size) noexcept {
+    const std::uint32_t chunkStart = cursor;
+    if (const LoadStatus marks = ReadMarkers(size); marks != kOk) {
+        return marks;
+    }
+    cursor = chunkStart;
+    return Skip(size) ? kOk : kPastEnd;
+}
+
+// Only the base note, the first byte, is used.
+LoadStatus AiffReader::ReadInst(std::uint32_t size) noexcept {
+    if (size != kInstSize) {
+        return kStructureError;
+    }
+    if (!ReadBytes(&baseNote, 1) || !Skip(kInstSize - 1)) {
+        return kPastEnd;
+    }
+    return kOk;
+}
+
+// Channel count (2 bytes), frame count (4), sample size (2), sample rate (80-bit extended).
+LoadStatus AiffReader::ReadComm(std::uint32_t size) noexcept {
+    if (size != kCommSize) {
+        return kStructureError;
+    }
+    std::uint16_t channels = 0;
+    std::uint16_t bits = 0;
+    std::uint32_t frames = 0;
+    std::uint8_t rate[10];
+    if (!ReadUInt16(channels) || !ReadUInt32(frames) || !ReadUInt16(bits) ||
+        !ReadBytes(rate, sizeof rate)) {
+        return kPastEnd;
+    }
+    channelCount = channels;
+    frameCount = frames;
+    sampleBits = bits;
+    sampleRate = ExtendedToDouble(rate);
+    haveComm = true;
+    return kOk;
+}
+
+// A chunk of any other kind must lie inside the image, and is stepped over.
+LoadStatus AiffReader::SkipChunk(std::uint32_t size) noexcept {
+    return Skip(size) ? kOk : kNotAiff;
+}
+
+// The SSND data starts with an offset and a block size, both 0 in a file this reader takes;
+// anything else is reported on standard output.
+LoadStatus AiffReader::ReadSsndHeader() noexcept {
     cursor = ssndPosition;
     std::uint32_t offset = 0;
     std::uint32_t blockSize = 0;
-    if (!ReadUInt32(offset) || !ReadUInt32(blockSize)) return kAiffPastEnd;
+    if (!ReadUInt32(offset) || !ReadUInt32(blockSize)) {
+        return kPastEnd;
+    }
     if (offset != 0 || blockSize != 0) {
         std::printf("Error; offset = %ld, blocksize = %ld\n",
                     static_cast<long>(static_cast<std::int32_t>(offset)),
                     static_cast<long>(static_cast<std::int32_t>(blockSize)));
         std::fflush(stdout);
-        return kAiffStructure;
+        return kStructureError;
     }
-    return 0;
+    return kOk;
 }
 
 // Markers: identifier (2 bytes), position (4), name as a counted string padded to an even
 // length. Markers are read while they lie inside the chunk's declared data; "beg loop" and
 // "big loop" set the loop start, "end loop" the loop end, on the first eight characters of
 // the name, and the last match wins.
-std::int32_t AiffReader::ReadMarkers(std::uint32_t chunkSize) noexcept {
+LoadStatus AiffReader::ReadMarkers(std::uint32_t chunkSize) noexcept {
     const std::uint64_t chunkEnd = std::uint64_t{cursor} + chunkSize;
     std::uint16_t count = 0;
-    if (!ReadUInt16(count)) return kAiffPastEnd;
+    if (!ReadUInt16(count)) {
+        return kPastEnd;
+    }
     for (std::uint32_t k = 0; k < count; ++k) {
         std::uint8_t head[7];  // identifier, position, name length
-        if (std::uint64_t{cursor} + sizeof head > chunkEnd) break;
-        if (!ReadBytes(head, sizeof head)) return kAiffPastEnd;
+        if (std::uint64_t{cursor} + sizeof head > chunkEnd) {
+            break;
+        }
+        if (!ReadBytes(head, sizeof head)) {
+            return kPastEnd;
+        }
         const std::uint32_t position = LoadBE32(head + 2);
         const std::uint32_t length = head[6];
         const std::uint32_t stored = length + ((length & 1) == 0 ? 1 : 0);
-        if (std::uint64_t{cursor} + stored > chunkEnd) break;
+        if (std::uint64_t{cursor} + stored > chunkEnd) {
+            break;
+        }
         const std::uint8_t *name = imageStart + cursor;
-        if (!Skip(stored)) return kAiffPastEnd;
-        if (length < kNameMatchLength || loopRecord == nullptr) continue;
+        if (!Skip(stored)) {
+            return kPastEnd;
+        }
+        if (length < kNameMatchLength || loopRecord == nullptr) {
+            continue;
+        }
         if (std::memcmp(name, "beg loop", kNameMatchLength) == 0 ||
             std::memcmp(name, "big loop", kNameMatchLength) == 0) {
             loopRecord->loopStart = position;
@@ -199,35 +307,27 @@ std::int32_t AiffReader::ReadMarkers(std::uint32_t chunkSize) noexcept {
             loopRecord->loopEnd = position;
         }
     }
-    return 0;
+    return kOk;
 }
 
-std::int32_t AiffReader::QueryFormat() noexcept {
+LoadStatus AiffReader::QueryFormat() noexcept {
     const std::uint32_t saved = cursor;
-    const std::int32_t parsed = Parse();
+    const LoadStatus parsed = Parse();
     cursor = saved;
-    if (parsed < 0) return parsed;
-    std::uint32_t flags = channelCount == 1 ? 0U : channelCount == 2 ? 2U : 0x80000000U;
-    if (sampleBits == 16) {
-        flags |= 1U;
-    } else if (sampleBits != 8) {
-        flags |= 0x80000000U;
+    if (parsed != kOk && parsed != kStructureError) {
+        return parsed;
     }
-    return static_cast<std::int32_t>(flags);
+    if (sampleBits != 8 && sampleBits != 16) {
+        return LoadStatus::BadSampleSize;
+    }
+    if (channelCount != 1 && channelCount != 2) {
+        return LoadStatus::BadChannelCount;
+    }
+    return parsed;
 }
 
 std::uint32_t AiffReader::BytesPerFrame() const noexcept {
     return std::uint32_t{channelCount == 2 ? 2U : 1U} * (sampleBits == 16 ? 2U : 1U);
-}
-
-std::int32_t AiffReader::PrepareFrames(std::uint32_t bytesPerFrame) noexcept {
-    const std::int32_t parsed = Parse();
-    if (parsed < 0) return parsed;
-    // The frame count alone decides how much is read; it must fit in the image (and the block
-    // in a 32-bit result) before anything is written.
-    const std::uint64_t bytes = std::uint64_t{frameCount} * bytesPerFrame;
-    if (bytes > imageSize - cursor || bytes > 0x7FFFFFFF) return kAiffPastEnd;
-    return 0;
 }
 
 std::uint32_t AiffReader::BlockSize(BlockKind kind) const noexcept {
@@ -235,106 +335,29 @@ std::uint32_t AiffReader::BlockSize(BlockKind kind) const noexcept {
     // Frames beyond what the image can hold make the operation fail before it writes, so they
     // never need room.
     const std::uint32_t frames = std::min(frameCount, imageSize / bytesPerFrame);
-    switch (kind) {
-        case BlockKind::AdpcmMono:
-            return frames / 2 + (frames & 1);
-        case BlockKind::AdpcmStereo:
-        case BlockKind::Pcm8Mono:
-        case BlockKind::CopyPcm8Mono:
-            return frames;
-        case BlockKind::Pcm8Stereo:
-        case BlockKind::CopyPcm8Stereo:
-            return 2 * frames;
+    return BlockBytes(kind, frames * bytesPerFrame);
+}
+
+LoadStatus AiffReader::Encode(BlockKind kind) noexcept {
+    const LoadStatus parsed = Parse();
+    if (parsed != kOk) {
+        return parsed;
     }
-    return 0;
-}
-
-std::int32_t AiffReader::EncodeAdpcmMono() noexcept {
-    const std::int32_t prepared = PrepareFrames(2);
-    if (prepared < 0) return prepared;
-    AdpcmEncoder encoder;
-    encoder.Reset();
-    std::int16_t samples[kPieceBytes / 2];
-    std::uint8_t *out = output;
-    for (std::uint32_t left = frameCount; left != 0;) {
-        const std::uint32_t count = std::min(left, kPieceBytes / 2);
-        BigEndianSamples(imageStart + cursor, count, samples);
-        cursor += 2 * count;
-        encoder.Encode(samples, out, static_cast<std::int32_t>(count));
-        out += count / 2;
-        left -= count;
+    if (sampleBits != SourceSampleBits(kind)) {
+        return LoadStatus::EncodeFailed;
     }
-    return static_cast<std::int32_t>(frameCount / 2 + (frameCount & 1));
-}
-
-std::int32_t AiffReader::EncodeAdpcmStereo() noexcept {
-    const std::int32_t prepared = PrepareFrames(4);
-    if (prepared < 0) return prepared;
-    AdpcmEncoder left;
-    AdpcmEncoder right;
-    left.Reset();
-    right.Reset();
-    std::int16_t samples[kPieceBytes / 2];
-    std::uint8_t *out = output;
-    for (std::uint32_t rest = frameCount; rest != 0;) {
-        const std::uint32_t frames = std::min(rest, kPieceBytes / 4);
-        BigEndianSamples(imageStart + cursor, 2 * frames, samples);
-        cursor += 4 * frames;
-        left.EncodeStereo(right, samples, out, static_cast<std::int32_t>(frames));
-        out += frames;
-        rest -= frames;
+    // The frame count alone decides how much is read; it must fit in the image (and the block
+    // in a 32-bit signed count) before anything is written.
+    const std::uint64_t bytes = std::uint64_t{frameCount} * BytesPerFrame();
+    if (bytes > imageSize - cursor || bytes > 0x7FFFFFFF) {
+        return kPastEnd;
     }
-    return static_cast<std::int32_t>(frameCount);
-}
-
-std::int32_t AiffReader::EncodePcm8Mono() noexcept {
-    const std::int32_t prepared = PrepareFrames(2);
-    if (prepared < 0) return prepared;
-    if (frameCount != 0) HighBytes(imageStart + cursor, frameCount, true, output);
-    cursor += 2 * frameCount;
-    return static_cast<std::int32_t>(frameCount);
-}
-
-std::int32_t AiffReader::EncodePcm8Stereo() noexcept {
-    const std::int32_t prepared = PrepareFrames(4);
-    if (prepared < 0) return prepared;
-    if (frameCount != 0) HighBytes(imageStart + cursor, 2 * frameCount, true, output);
-    cursor += 4 * frameCount;
-    return static_cast<std::int32_t>(2 * frameCount);
-}
-
-std::int32_t AiffReader::CopyPcm8Mono() noexcept {
-    const std::int32_t prepared = PrepareFrames(1);
-    if (prepared < 0) return prepared;
-    if (frameCount != 0) std::memcpy(output, imageStart + cursor, frameCount);
-    cursor += frameCount;
-    return static_cast<std::int32_t>(frameCount);
-}
-
-std::int32_t AiffReader::CopyPcm8Stereo() noexcept {
-    const std::int32_t prepared = PrepareFrames(2);
-    if (prepared < 0) return prepared;
-    if (frameCount != 0) std::memcpy(output, imageStart + cursor, 2 * std::size_t{frameCount});
-    cursor += 2 * frameCount;
-    return static_cast<std::int32_t>(2 * frameCount);
-}
-
-std::int32_t AiffReader::Encode(BlockKind kind) noexcept {
-    switch (kind) {
-        case BlockKind::AdpcmMono:
-            return EncodeAdpcmMono();
-        case BlockKind::AdpcmStereo:
-            return EncodeAdpcmStereo();
-        case BlockKind::Pcm8Mono:
-            return EncodePcm8Mono();
-        case BlockKind::Pcm8Stereo:
-            return EncodePcm8Stereo();
-        case BlockKind::CopyPcm8Mono:
-            return CopyPcm8Mono();
-        case BlockKind::CopyPcm8Stereo:
-            return CopyPcm8Stereo();
+    FrameBytes frames(*this);
+    if (!WriteBlock(kind, ByteOrder::BigEndian, static_cast<std::uint32_t>(bytes), frames,
+                    output)) {
+        return kPastEnd;
     }
-    return 0;
+    return kOk;
 }
 
 std::int32_t AiffReader::PlaybackRate() const noexcept {
@@ -342,7 +365,9 @@ std::int32_t AiffReader::PlaybackRate() const noexcept {
     const double exponent = static_cast<double>(60 - static_cast<int>(baseNote)) * kSemitone;
     const double rate = sampleRate * std::pow(2.0, exponent);
     // Not finite, or outside the 32-bit range: 0, which no rate limit accepts.
-    if (!(rate > -2147483649.0 && rate < 2147483648.0)) return 0;
+    if (!(rate > -2147483649.0 && rate < 2147483648.0)) {
+        return 0;
+    }
     return static_cast<std::int32_t>(rate);
 }
 

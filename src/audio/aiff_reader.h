@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/block_layouts.h"
+#include "audio/load_status.h"
 
 namespace orucnv {
 
@@ -12,14 +13,6 @@ namespace orucnv {
 struct LoopRecord {
     std::uint32_t loopStart = 0;
     std::uint32_t loopEnd = 0;
-};
-
-// Parse results.
-enum AiffResult : std::int32_t {
-    kAiffStructure = -1,  // COMM size not 18, INST size not 20, SSND offset or block size not 0,
-                          // or no COMM chunk
-    kAiffPastEnd = -2,    // a read past the image's end, SSND data past it, or no SSND chunk
-    kAiffNotAiff = -3,    // not "FORM" of type "AIFF", or another chunk running past the end
 };
 
 class AiffReader {
@@ -32,23 +25,25 @@ class AiffReader {
 
     void SetOutput(std::uint8_t *buffer) noexcept { output = buffer; }
 
-    // Reads the FORM from its first byte; 0 on success with the cursor on the first sample
-    // frame, otherwise a negative AiffResult.
-    std::int32_t Parse() noexcept;
-    // Parse, then the cursor back where it was, and the kind of sound: bit 0 for 16-bit
-    // samples, bit 1 for two channels, bit 31 when the channel count is not 1 or 2 or the
-    // sample size not 8 or 16; or Parse's negative result.
-    std::int32_t QueryFormat() noexcept;
+    // Reads the FORM from its first byte: Ok with the cursor on the first sample frame, or the
+    // failure:
+    //   EncodeFailed  a structure error: COMM size not 18, INST size not 20, SSND offset or
+    //                 block size not 0, or no COMM chunk
+    //   BadFormat     a read past the image's end, SSND data past it, or no SSND chunk
+    //   NoFormat      not "FORM" of type "AIFF", or a chunk of another kind running past the end
+    LoadStatus Parse() noexcept;
+    // Parse, then the cursor back where it was, and whether the sound is one the loader takes:
+    // BadSampleSize for a sample size not 8 or 16, then BadChannelCount for a channel count not
+    // 1 or 2, both also ahead of a structure error (one found before COMM leaves the sample
+    // size 0); otherwise Parse's result.
+    LoadStatus QueryFormat() noexcept;
 
-    // The encoding operations, each for the one kind of sound QueryFormat names: the block's
-    // size, or a negative result with nothing written (-2 when the frames run past the image).
-    std::int32_t EncodeAdpcmMono() noexcept;
-    std::int32_t EncodeAdpcmStereo() noexcept;
-    std::int32_t EncodePcm8Mono() noexcept;
-    std::int32_t EncodePcm8Stereo() noexcept;
-    std::int32_t CopyPcm8Mono() noexcept;
-    std::int32_t CopyPcm8Stereo() noexcept;
-    std::int32_t Encode(BlockKind kind) noexcept;
+    // The encoding operation: Parse, then writes the block of `kind` made from the frames to
+    // the output, BlockSize(kind) bytes, and returns Ok. On failure nothing is written: Parse's
+    // failure, EncodeFailed when `kind` does not encode from the sound's sample size, or
+    // BadFormat when the frames run past the image. The channel layout of `kind` is the
+    // caller's choice.
+    LoadStatus Encode(BlockKind kind) noexcept;
 
     // The size of the block `kind` makes from the frames that the image holds after the last
     // Parse (the frame count, or fewer when the image ends first).
@@ -67,6 +62,8 @@ class AiffReader {
     std::uint32_t Cursor() const noexcept { return cursor; }
 
   private:
+    class FrameBytes;
+
     bool ReadBytes(std::uint8_t *buffer, std::uint32_t count) noexcept;
     bool ReadUInt16(std::uint16_t &value) noexcept;
     bool ReadInt16(std::int16_t &value) noexcept;
@@ -74,10 +71,18 @@ class AiffReader {
     bool ReadChunkHeader(std::uint32_t &id, std::uint32_t &size) noexcept;
     // Moves the cursor forward; false when that passes the image's end (equal is allowed).
     bool Skip(std::uint32_t count) noexcept;
-    std::int32_t ParseChunks() noexcept;
-    std::int32_t ReadMarkers(std::uint32_t chunkSize) noexcept;
-    // Parse, then the test that the frames lie inside the image.
-    std::int32_t PrepareFrames(std::uint32_t bytesPerFrame) noexcept;
+    // The steps of Parse: the FORM header, then one function per chunk kind, each called with
+    // the cursor on the chunk's data and leaving it at the data's declared end, then the SSND
+    // header the walk found.
+    LoadStatus ReadFormHeader(std::uint32_t &formSize) noexcept;
+    LoadStatus ReadChunk(std::uint32_t id, std::uint32_t size) noexcept;
+    LoadStatus ReadComm(std::uint32_t size) noexcept;
+    LoadStatus ReadInst(std::uint32_t size) noexcept;
+    LoadStatus ReadMark(std::uint32_t size) noexcept;
+    LoadStatus ReadSsnd(std::uint32_t size) noexcept;
+    LoadStatus SkipChunk(std::uint32_t size) noexcept;
+    LoadStatus ReadMarkers(std::uint32_t chunkSize) noexcept;
+    LoadStatus ReadSsndHeader() noexcept;
     std::uint32_t BytesPerFrame() const noexcept;
 
     const std::uint8_t *imageStart;
@@ -90,6 +95,10 @@ class AiffReader {
     std::uint16_t sampleBits = 0;
     double sampleRate = 0.0;
     std::uint8_t baseNote = 60;
+    // What the chunk walk of the last Parse found.
+    bool haveComm = false;
+    bool haveSsnd = false;
+    std::uint32_t ssndPosition = 0;  // offset of the SSND chunk's data
 };
 
 // The value of an 80-bit extended number (10 bytes, big-endian): 0 for a zero exponent and

@@ -17,13 +17,12 @@ constexpr std::uint8_t kPcm8Width = 8;
 // that the operation can make from the bytes the image holds, never from sizes the file
 // declares, and it is not filled: the operation writes every byte it reports.
 std::unique_ptr<std::uint8_t[]> WorkingBuffer(std::uint32_t size) {
-    if (size == 0) return nullptr;
+    if (size == 0) {
+        return nullptr;
+    }
     return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
 }
 
-bool IsSupportedBits(std::uint16_t bits) noexcept {
-    return bits == 8 || bits == 16;
-}
 bool IsSupportedChannels(std::uint16_t count) noexcept {
     return count == 1 || count == 2;
 }
@@ -66,7 +65,9 @@ void AudioSource::Reset() noexcept {
 }
 
 bool AudioSource::StoreBlock(const std::uint8_t *source, std::uint32_t count, std::uint8_t slot) {
-    if (slot >= kSlots) return false;
+    if (slot >= kSlots) {
+        return false;
+    }
     blockData[slot].reset();
     blockSize[slot] = 0;
     if (count != 0) {
@@ -77,23 +78,22 @@ bool AudioSource::StoreBlock(const std::uint8_t *source, std::uint32_t count, st
     return true;
 }
 
-void AudioSource::KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t capacity,
-                            std::uint32_t count) {
-    if (count != 0 && count == capacity) {
-        blockData[0] = std::move(buffer);
-        blockSize[0] = count;
-        return;
-    }
-    StoreBlock(buffer.get(), count, 0);
+void AudioSource::KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t size) noexcept {
+    blockData[0] = size != 0 ? std::move(buffer) : nullptr;
+    blockSize[0] = size;
 }
 
 void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize) noexcept {
     isWave = false;
     isAiff = false;
     platform::MemoryFile file;
-    if (!file.Open(image, imageSize)) return;
+    if (!file.Open(image, imageSize)) {
+        return;
+    }
     std::uint8_t head[12] = {};
-    if (file.Read(head, sizeof head) <= 0) return;
+    if (file.Read(head, sizeof head) <= 0) {
+        return;
+    }
     // Four exact bytes each: an AIFF-C form, or a RIFF form other than WAVE, is neither.
     if (std::memcmp(head, "RIFF", 4) == 0) {
         isWave = std::memcmp(head + 8, "WAVE", 4) == 0;
@@ -102,11 +102,10 @@ void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize)
     }
 }
 
-bool AudioSource::Load(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
-                       std::uint8_t *status) noexcept {
+LoadStatus AudioSource::Load(const std::uint8_t *image, std::uint32_t imageSize,
+                             std::uint8_t width) noexcept {
     Reset();
-    if (status != nullptr) *status = kLoadOk;
-    std::uint8_t outcome = kLoadOk;
+    LoadStatus outcome = LoadStatus::Ok;
     try {
         DetectType(image, imageSize);
         if (isAiff) {
@@ -114,92 +113,99 @@ bool AudioSource::Load(const std::uint8_t *image, std::uint32_t imageSize, std::
         } else if (isWave) {
             outcome = LoadWave(image, imageSize, width);
         } else {
-            outcome = kLoadUnknownType;
+            outcome = LoadStatus::UnknownType;
         }
     } catch (...) {
         // The reader and the working buffer are gone already: both are scoped to the path.
-        outcome = kLoadException;
+        outcome = LoadStatus::Exception;
     }
-    if (outcome == kLoadOk) return true;
+    if (outcome == LoadStatus::Ok) {
+        return outcome;
+    }
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
         blockData[slot].reset();
         blockSize[slot] = 0;
     }
     rate = 0;
-    if (status != nullptr) *status = outcome;
-    return false;
+    return outcome;
 }
 
-std::uint8_t AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageSize,
-                                   std::uint8_t width) {
+LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageSize,
+                                 std::uint8_t width) {
     LoopRecord loops;  // read for the record only: nothing uses the loop positions
     AiffReader reader(image, imageSize, nullptr, &loops);
-    const std::int32_t flags = reader.QueryFormat();
-    if (flags < 0) {
-        // The sample size is examined before the channel count.
-        if (flags == kAiffNotAiff) return kLoadNoFormat;
-        if (flags == kAiffPastEnd) return kLoadBadFormat;
-        if (!IsSupportedBits(reader.SampleBits())) return kLoadBadSampleSize;
-        if (!IsSupportedChannels(reader.ChannelCount())) return kLoadBadChannelCount;
-        return kLoadEncodeFailed;
+    // The sample size is examined before the channel count.
+    if (const LoadStatus format = reader.QueryFormat(); format != LoadStatus::Ok) {
+        return format;
     }
-    const bool stereo = (flags & 2) != 0;
+    const bool stereo = reader.ChannelCount() == 2;
     channels = stereo ? 2 : 1;
     BlockKind kind = BlockKind::AdpcmMono;
     std::uint8_t kindEncoding = kEncodingAdpcm4;
-    if ((flags & 1) != 0) {
-        if (!Choose16BitOperation(stereo, width, kind, kindEncoding)) return kLoadEncodeFailed;
+    if (reader.SampleBits() == 16) {
+        if (!Choose16BitOperation(stereo, width, kind, kindEncoding)) {
+            return LoadStatus::EncodeFailed;
+        }
     } else {
-        if (width != kPcm8Width) return kLoadNeeds16Bit;
+        if (width != kPcm8Width) {
+            return LoadStatus::Needs16Bit;
+        }
         kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
         kindEncoding = kEncodingPcm8Signed;  // AIFF stores 8-bit samples signed
     }
-    const std::uint32_t capacity = reader.BlockSize(kind);
-    auto buffer = WorkingBuffer(capacity);
+    const std::uint32_t size = reader.BlockSize(kind);
+    auto buffer = WorkingBuffer(size);
     reader.SetOutput(buffer.get());
-    const std::int32_t size = reader.Encode(kind);
+    const LoadStatus encoded = reader.Encode(kind);
     encoding = kindEncoding;
-    if (size < 0) return kLoadEncodeFailed;
+    if (encoded != LoadStatus::Ok) {
+        return LoadStatus::EncodeFailed;
+    }
     // A frame count of 0 is an empty block, and a successful load.
-    KeepBlock(std::move(buffer), capacity, static_cast<std::uint32_t>(size));
+    KeepBlock(std::move(buffer), size);
     rate = reader.PlaybackRate();
-    return kLoadOk;
+    return LoadStatus::Ok;
 }
 
-std::uint8_t AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageSize,
-                                   std::uint8_t width) {
+LoadStatus AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageSize,
+                                 std::uint8_t width) {
     WaveReader reader;  // closed on every way out
-    std::int32_t openError = 0;
-    if (!reader.Open(image, imageSize, &openError)) {
-        if (openError == kWaveCannotOpen) return kLoadWaveNotRiff;
-        if (openError == kWaveNoFormat) return kLoadNoFormat;
-        return kLoadBadFormat;
+    if (const LoadStatus opened = reader.Open(image, imageSize); opened != LoadStatus::Ok) {
+        return opened;
     }
     // The channel count is decided before the sample size.
     const std::uint16_t channelCount = reader.ChannelCount();
-    if (!IsSupportedChannels(channelCount)) return kLoadBadChannelCount;
+    if (!IsSupportedChannels(channelCount)) {
+        return LoadStatus::BadChannelCount;
+    }
     const bool stereo = channelCount == 2;
     channels = stereo ? 2 : 1;
     BlockKind kind = BlockKind::AdpcmMono;
     std::uint8_t kindEncoding = kEncodingAdpcm4;
     if (reader.SampleBits() == 16) {
-        if (!Choose16BitOperation(stereo, width, kind, kindEncoding)) return kLoadEncodeFailed;
+        if (!Choose16BitOperation(stereo, width, kind, kindEncoding)) {
+            return LoadStatus::EncodeFailed;
+        }
     } else if (reader.SampleBits() == 8) {
-        if (width != kPcm8Width) return kLoadNeeds16Bit;
+        if (width != kPcm8Width) {
+            return LoadStatus::Needs16Bit;
+        }
         kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
         kindEncoding = kEncodingPcm8Unsigned;  // WAVE stores 8-bit samples unsigned
     } else {
-        return kLoadBadSampleSize;
+        return LoadStatus::BadSampleSize;
     }
-    const std::uint32_t capacity = reader.BlockSize(kind);
-    auto buffer = WorkingBuffer(capacity);
-    const std::uint32_t size = reader.Encode(kind, buffer.get(), capacity);
+    const std::uint32_t size = reader.BlockSize(kind);
+    auto buffer = WorkingBuffer(size);
+    const LoadStatus encoded = reader.Encode(kind, buffer.get(), size);
     encoding = kindEncoding;
     // An empty "data" chunk, or one the image does not hold whole, is a failure.
-    if (size == 0) return kLoadEncodeFailed;
-    KeepBlock(std::move(buffer), capacity, size);
+    if (encoded != LoadStatus::Ok) {
+        return LoadStatus::EncodeFailed;
+    }
+    KeepBlock(std::move(buffer), size);
     rate = static_cast<std::int32_t>(reader.SampleRate());
-    return kLoadOk;
+    return LoadStatus::Ok;
 }
 
 }  // namespace orucnv

@@ -5,16 +5,10 @@
 #include <cstdint>
 
 #include "audio/block_layouts.h"
+#include "audio/load_status.h"
 #include "platform/memory_file.h"
 
 namespace orucnv {
-
-// Why Open failed.
-enum WaveOpenError : std::int32_t {
-    kWaveCannotOpen = 1,  // not openable, no first chunk header, or not "RIFF" of form "WAVE"
-    kWaveNoFormat = 2,    // no "fmt " chunk, or fewer than 16 bytes readable from its start
-    kWaveBadFormat = 3,   // format tag not 1, cannot leave "fmt ", no "data", I/O state failure
-};
 
 // The first 16 bytes of the "fmt " chunk, little-endian.
 struct WaveFormat {
@@ -34,27 +28,23 @@ class WaveReader {
     WaveReader &operator=(const WaveReader &) = delete;
 
     // Opens the image, finds "fmt " and "data" inside the "RIFF" chunk and leaves the position
-    // on the first sample byte. On failure the reader is closed and `openError` is set.
-    bool Open(const std::uint8_t *image, std::uint32_t imageSize, std::int32_t *openError) noexcept;
+    // on the first sample byte: Ok, or, with the reader closed, WaveNotRiff (not openable, no
+    // first chunk header, or not "RIFF" of form "WAVE"), NoFormat (no "fmt " chunk, or fewer
+    // than 16 bytes readable from its start) or BadFormat (format tag not 1, cannot leave
+    // "fmt ", no "data", an I/O state failure).
+    LoadStatus Open(const std::uint8_t *image, std::uint32_t imageSize) noexcept;
     void Close() noexcept { file.Close(); }
     bool IsOpen() const noexcept { return file.IsOpen(); }
 
     // Reads up to `count` bytes from the position, never past the end of the "data" chunk.
     std::int32_t ReadData(std::uint8_t *buffer, std::uint32_t count) noexcept;
 
-    // The encoding operations: each writes one block of its layout to `destination` and returns
-    // its size, or 0 (failure, nothing written) when the sample size is not the one it needs,
-    // when the image does not hold the whole "data" chunk, or when `capacity` is too small.
-    // Called once after Open; each reads the whole "data" chunk.
-    std::uint32_t EncodeAdpcmMono(std::uint8_t *destination, std::uint32_t capacity) noexcept;
-    std::uint32_t EncodeAdpcmStereo(std::uint8_t *destination, std::uint32_t capacity) noexcept;
-    std::uint32_t EncodePcm8Mono(std::uint8_t *destination, std::uint32_t capacity) noexcept;
-    std::uint32_t EncodePcm8Stereo(std::uint8_t *destination, std::uint32_t capacity) noexcept;
-    std::uint32_t CopyPcm8Mono(std::uint8_t *destination, std::uint32_t capacity) noexcept;
-    std::uint32_t CopyPcm8Stereo(std::uint8_t *destination, std::uint32_t capacity) noexcept;
-    // The operation for `kind`.
-    std::uint32_t Encode(BlockKind kind, std::uint8_t *destination,
-                         std::uint32_t capacity) noexcept;
+    // The encoding operation: writes the block of `kind` made from the whole "data" chunk to
+    // `destination`, BlockSize(kind) bytes, and returns Ok; or EncodeFailed, with nothing
+    // written, when the sample size is not the one `kind` encodes from, when the image does not
+    // hold the whole "data" chunk, when the block would be empty, or when `capacity` is too
+    // small. Called once after Open.
+    LoadStatus Encode(BlockKind kind, std::uint8_t *destination, std::uint32_t capacity) noexcept;
 
     // The size of the block `kind` makes from the sample bytes that the image holds (the
     // "data" size, or less when the image ends first): what a destination needs.
@@ -68,14 +58,11 @@ class WaveReader {
     std::uint32_t DataSize() const noexcept { return dataChunk.size; }
 
   private:
-    bool Fail(std::int32_t *openError, std::int32_t error) noexcept;
+    LoadStatus Fail(LoadStatus status) noexcept;
     bool FindData() noexcept;
     // Whether the image holds all D bytes of the "data" chunk from its start.
     bool HoldsData() const noexcept;
     std::uint32_t HeldDataSize() const noexcept;
-    // Reads the "data" chunk in pieces and hands each to `consume(bytes, count, last)`.
-    template <typename Consume>
-    bool ReadPieces(Consume &&consume) noexcept;
 
     platform::MemoryFile file;
     std::uint32_t imageSize = 0;

@@ -23,11 +23,16 @@ struct Text {
     bool wasCut = false;
 };
 
-// The text of a slot, cut to kMaxTextBytes. Only the part that is kept is ever read.
+// The text of a slot, cut to kMaxTextBytes. Only the part that is kept is ever read. A null
+// begin, or an end before begin, is an empty text: a reversed range would otherwise wrap to a
+// huge length and the cut would read kMaxTextBytes bytes from begin, past the caller's buffer.
 Text TextOf(const TextSlot &slot) {
-    if (slot.begin == nullptr) return {};
-    const std::uintptr_t length =
-        reinterpret_cast<std::uintptr_t>(slot.end) - reinterpret_cast<std::uintptr_t>(slot.begin);
+    const auto begin = reinterpret_cast<std::uintptr_t>(slot.begin);
+    const auto end = reinterpret_cast<std::uintptr_t>(slot.end);
+    if (slot.begin == nullptr || end < begin) {
+        return {};
+    }
+    const std::uintptr_t length = end - begin;
     const std::size_t kept =
         static_cast<std::size_t>(std::min<std::uintptr_t>(length, kMaxTextBytes));
     return {{slot.begin, kept}, length > kMaxTextBytes};
@@ -55,7 +60,9 @@ std::size_t WriteConvertedText(Utf8Converter &converter, const Text &text,
     for (std::size_t length = size; length >= shortest; --length) {
         const std::uint32_t written =
             converter.Convert(text.bytes.data(), static_cast<std::uint32_t>(length), destination);
-        if (written != 0) return written;
+        if (written != 0) {
+            return written;
+        }
     }
     return 0;
 }
@@ -69,8 +76,9 @@ std::vector<std::uint8_t> BuildDataChunk(const ContentsInfo &info) {
     for (std::size_t slot = 0; slot < texts.size(); ++slot) {
         texts[slot] = TextOf(info.texts[slot]);
         const std::size_t size = texts[slot].bytes.size();
-        if (size != 0)
+        if (size != 0) {
             capacity += kEntryHeaderSize + (convert ? kUtf8BytesPerTextByte * size : size);
+        }
     }
 
     std::vector<std::uint8_t> block(capacity);
@@ -78,11 +86,15 @@ std::vector<std::uint8_t> BuildDataChunk(const ContentsInfo &info) {
     block[3] = info.codeType;
 
     std::optional<Utf8Converter> converter;
-    if (convert) converter.emplace();
+    if (convert) {
+        converter.emplace();
+    }
     std::size_t offset = kHeaderSize;
     for (std::size_t slot = 0; slot < texts.size(); ++slot) {
         const Text &text = texts[slot];
-        if (text.bytes.empty()) continue;
+        if (text.bytes.empty()) {
+            continue;
+        }
         std::uint8_t *entry = block.data() + offset;
         std::memcpy(entry, kContentsTags[slot], 2);
         std::uint8_t *bytes = entry + kEntryHeaderSize;

@@ -23,7 +23,8 @@ inline constexpr std::array<const char *, ORUCNV_TEXT_SLOT_COUNT> kContentsTags 
 //   text in slot order: the tag, a 16-bit length n, n text bytes.
 // With code type 0x23 each text is converted from the process's code page to UTF-8; a text
 // that does not convert keeps its entry with length 0. Only the texts are read, at most
-// kMaxTextBytes bytes of each. Throws std::bad_alloc when memory runs out.
+// kMaxTextBytes bytes of each; a slot with a null begin or an end before its begin is an
+// empty text and gets no entry. Throws std::bad_alloc when memory runs out.
 std::vector<std::uint8_t> BuildDataChunk(const ContentsInfo &info);
 
 }  // namespace orucnv

@@ -43,26 +43,6 @@ void BuildSequence(MidiSequence &sequence, const AudioSource &source, const Cont
 
 // The rules of the run, each a function of its own.
 
-// The result code for a failed load's status.
-
-std::uint32_t LoaderStatusResultCode(std::uint8_t status) noexcept {
-    switch (status) {
-        case 3:
-        case 7:
-            return ORUCNV_RESULT_NOT_WAVE_OR_AIFF;
-        case 5:
-            return ORUCNV_RESULT_ADPCM_NEEDS_16BIT;
-        case 6:
-            return ORUCNV_RESULT_UNSUPPORTED_SAMPLE_SIZE;
-        case 8:
-            return ORUCNV_RESULT_BAD_FORMAT_CHUNK;
-        case 10:
-            return ORUCNV_RESULT_UNSUPPORTED_CHANNELS;
-        default:
-            return ORUCNV_RESULT_BAD_AUDIO_DATA;
-    }
-}
-
 // Whether the rate lies within the limits of the encoding and channel count (bounds inclusive).
 bool IsRateAllowed(std::uint8_t sampleWidth, std::uint8_t channels, std::int32_t rate) noexcept {
     const bool mono = channels == 1;
@@ -119,9 +99,9 @@ std::int32_t RunConversion(const std::uint8_t *image, std::uint32_t imageSize,
     // Declared in creation order, so every way out destroys them in reverse: the converter's
     // load first, then the sequence, then the audio source.
     AudioSource source;
-    std::uint8_t status = 0;
-    if (!source.Load(image, imageSize, sampleWidth, &status)) {
-        return Fail(resultCode, LoaderStatusResultCode(status));
+    if (const LoadStatus loaded = source.Load(image, imageSize, sampleWidth);
+        loaded != LoadStatus::Ok) {
+        return Fail(resultCode, LoaderStatusResultCode(loaded));
     }
     const std::int32_t rate = source.SampleRate();
     const std::uint8_t channels = source.Channels();

@@ -19,6 +19,19 @@ constexpr std::array<std::string_view, 32> kLibraryFiles = {
     "CnvTIQ5PLIX.DLL",        "CnvTIQ5HARD.DLL",
 };
 
+// What the guarded call needs to call a converter entry.
+struct EntryCall {
+    CnvToFunction entry;
+    ConvertRequest *request;
+};
+
+// Calls the entry with the request and sizeof(ConvertRequest). Whatever the entry raises passes
+// through to CallGuarded, which contains it.
+std::int32_t CallEntry(void *context) {
+    const auto *call = static_cast<const EntryCall *>(context);
+    return call->entry(call->request, static_cast<std::int32_t>(sizeof(ConvertRequest)));
+}
+
 }  // namespace
 
 std::string_view LibraryFileName(std::int32_t slot) noexcept {
@@ -44,12 +57,16 @@ ConverterLibrary::~ConverterLibrary() {
 void *ConverterLibrary::LoadEntry(std::int32_t slot, std::int32_t direction) noexcept {
     const std::string_view file = LibraryFileName(slot);
     const std::string_view entry = EntryName(direction);
-    if (file.empty()) return nullptr;
+    if (file.empty()) {
+        return nullptr;
+    }
     // Every load attempt first frees what is held, even the same file. The table's names are
     // literals, so their data is terminated.
     library_.Free();
     library_ = platform::LoadedLibrary::Load(file.data());
-    if (!library_.IsLoaded() || entry.empty()) return nullptr;
+    if (!library_.IsLoaded() || entry.empty()) {
+        return nullptr;
+    }
     return library_.Find(entry.data());
 }
 
@@ -62,9 +79,8 @@ std::int32_t ConverterLibrary::Call(ConvertRequest *request, std::int32_t slot,
     CallStatus outcome = CallStatus::NotCalled;
     std::int32_t result = 0;
     if (void *entry = LoadEntry(slot, direction)) {
-        const platform::GuardedCallResult call =
-            platform::CallGuarded(reinterpret_cast<CnvToFunction>(entry), request,
-                                  static_cast<std::int32_t>(sizeof(ConvertRequest)));
+        EntryCall entryCall{reinterpret_cast<CnvToFunction>(entry), request};
+        const platform::GuardedCallResult call = platform::CallGuarded(&CallEntry, &entryCall);
         if (call.outcome == platform::GuardedOutcome::Returned) {
             outcome = CallStatus::Called;
             result = call.value;
@@ -72,7 +88,9 @@ std::int32_t ConverterLibrary::Call(ConvertRequest *request, std::int32_t slot,
             outcome = CallStatus::Raised;
         }
     }
-    if (status != nullptr) *status = outcome;
+    if (status != nullptr) {
+        *status = outcome;
+    }
     return result;
 }
 

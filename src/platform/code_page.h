@@ -9,8 +9,9 @@ namespace orucnv::platform {
 // Decodes byte strings of the process's code page: on Windows the ANSI code page of the
 // system, elsewhere the character set of the calling thread's current C locale
 // (nl_langinfo(CODESET)), taken when the decoder is made. The library never sets a locale
-// itself: a program that never called setlocale runs in the "C" locale, whose character set is
-// ASCII, so there every byte from 0x80 up fails to convert.
+// itself. A program that never called setlocale runs in the "C" locale, whose character set
+// is plain ASCII; such a locale is taken as UTF-8 (ASCII is its subset), so UTF-8 texts
+// convert there and only invalid UTF-8 fails.
 //
 // A decoder belongs to one thread at a time; decoders share nothing, so each thread may use
 // its own at the same time as others.

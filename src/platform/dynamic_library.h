@@ -1,9 +1,7 @@
-// Dynamic loading of converter libraries, and the guarded call of a converter entry.
+// Dynamic loading of shared libraries, and the guarded call of code from one of them.
 #pragma once
 
 #include <cstdint>
-
-#include "orucnv/converter.h"
 
 namespace orucnv::platform {
 
@@ -41,10 +39,10 @@ class LoadedLibrary {
     void *handle_ = nullptr;
 };
 
-// How a guarded call of a converter entry ended.
+// How a guarded call ended.
 enum class GuardedOutcome {
-    Returned,  // the entry returned; `value` holds its result
-    Raised,    // an exception of any kind escaped the entry (C++, or a structured exception)
+    Returned,  // the function returned; `value` holds its result
+    Raised,    // an exception of any kind escaped it (C++, or a structured exception)
 };
 
 struct GuardedCallResult {
@@ -53,12 +51,15 @@ struct GuardedCallResult {
     std::uint32_t exceptionCode = 0;  // the structured exception's code, where there is one
 };
 
-// Calls `entry(request, size)` and contains every exception that escapes it. Where the platform
-// has structured exceptions (Windows), hardware faults inside the entry are contained as well.
-GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
-                              std::int32_t size) noexcept;
+// What CallGuarded calls: a function of the caller's that makes the real call with what
+// `context` points to. It may let any exception escape.
+using GuardedFunction = std::int32_t (*)(void *context);
 
-// Whether CallGuarded contains hardware faults (access violations) of the entry.
+// Calls `function(context)` and contains every exception that escapes it. Where the platform
+// has structured exceptions (Windows), hardware faults inside the call are contained as well.
+GuardedCallResult CallGuarded(GuardedFunction function, void *context) noexcept;
+
+// Whether CallGuarded contains hardware faults (access violations) of the function it calls.
 bool ContainsHardwareFaults() noexcept;
 
 }  // namespace orucnv::platform

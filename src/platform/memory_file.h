@@ -64,15 +64,11 @@ class MemoryFile {
     bool Position(std::int32_t &position) noexcept;
 
   private:
-    void *handle_ = nullptr;  // the Windows build's multimedia I/O handle
+    [[maybe_unused]] void *handle_ = nullptr;  // the Windows build's multimedia I/O handle
     const std::uint8_t *image_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t position_ = 0;  // the portable build's read position
     bool open_ = false;
 };
-
-// How many memory files of this process are open now (every Open that succeeded and has not
-// been closed); a leak check for callers' tests.
-std::int32_t OpenMemoryFileCount() noexcept;
 
 }  // namespace orucnv::platform

@@ -67,10 +67,12 @@ Bytes Chunks(std::initializer_list<std::pair<const char *, Bytes>> chunks) {
 }
 
 struct Parsed {
-    std::int32_t query;
+    LoadStatus query;
     LoopRecord loops;
     std::int32_t rate;
     std::uint32_t cursorAfterQuery;
+    std::uint16_t channels;
+    std::uint16_t bits;
 };
 
 Parsed Query(const Bytes &image) {
@@ -79,29 +81,42 @@ Parsed Query(const Bytes &image) {
     p.query = reader.QueryFormat();
     p.cursorAfterQuery = reader.Cursor();
     p.rate = reader.PlaybackRate();
+    p.channels = reader.ChannelCount();
+    p.bits = reader.SampleBits();
     return p;
+}
+
+LoadStatus ParseStatus(const Bytes &image) {
+    AiffReader reader(image.data(), static_cast<std::uint32_t>(image.size()), nullptr, nullptr);
+    return reader.Parse();
 }
 
 // One encoding operation; checks that a failure writes nothing and a success nothing past
 // the block it reports.
-std::vector<std::uint8_t> EncodeBlock(const Bytes &image, BlockKind kind, std::int32_t *result) {
+std::vector<std::uint8_t> EncodeBlock(const Bytes &image, BlockKind kind, LoadStatus *result) {
     std::vector<std::uint8_t> out(image.size() + 16, 0xA5);
     LoopRecord loops;
     AiffReader reader(image.data(), static_cast<std::uint32_t>(image.size()), out.data(), &loops);
     *result = reader.Encode(kind);
-    const std::size_t n = *result > 0 ? static_cast<std::size_t>(*result) : 0;
+    const std::size_t n = *result == LoadStatus::Ok ? reader.BlockSize(kind) : 0;
     for (std::size_t i = n; i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << i;
     out.resize(n);
     return out;
 }
 
-TEST(AiffReader, QueryFormatResults) {
+// Parse's result, and QueryFormat's, which puts an unsupported sample size, then an unsupported
+// channel count, ahead of a structure error; the facts of every sound Parse reads whole.
+TEST(AiffReader, ParseAndQueryFormatResults) {
     const Bytes samples10(10, 0);
     struct Case {
         const char *name;
         Bytes image;
-        std::int32_t result;
+        LoadStatus parse;
+        LoadStatus query;
+        std::uint16_t channels = 0;
+        std::uint16_t bits = 0;
     };
+    using enum LoadStatus;
     Bytes aifc = FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}}));
     aifc[11] = 'C';
     Bytes unknownPast = Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}});
@@ -115,41 +130,58 @@ TEST(AiffReader, QueryFormatResults) {
     Bytes commCut = FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}}));
     commCut.resize(commCut.size() - 3);
     const Case cases[] = {
-        {"16-bit mono", FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}})), 1},
+        {"16-bit mono", FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}})), Ok,
+         Ok, 1, 16},
         {"SSND before COMM",
-         FormAiff(Chunks({{"SSND", Ssnd(samples10)}, {"COMM", Comm(1, 5, 16)}})), 1},
-        {"8-bit mono", FormAiff(Chunks({{"COMM", Comm(1, 5, 8)}, {"SSND", Ssnd(samples10)}})), 0},
-        {"8-bit stereo", FormAiff(Chunks({{"COMM", Comm(2, 5, 8)}, {"SSND", Ssnd(samples10)}})), 2},
+         FormAiff(Chunks({{"SSND", Ssnd(samples10)}, {"COMM", Comm(1, 5, 16)}})), Ok, Ok, 1, 16},
+        {"8-bit mono", FormAiff(Chunks({{"COMM", Comm(1, 5, 8)}, {"SSND", Ssnd(samples10)}})), Ok,
+         Ok, 1, 8},
+        {"8-bit stereo", FormAiff(Chunks({{"COMM", Comm(2, 5, 8)}, {"SSND", Ssnd(samples10)}})), Ok,
+         Ok, 2, 8},
         {"16-bit stereo", FormAiff(Chunks({{"COMM", Comm(2, 2, 16)}, {"SSND", Ssnd(samples10)}})),
-         3},
+         Ok, Ok, 2, 16},
         {"3 channels 16-bit",
-         FormAiff(Chunks({{"COMM", Comm(3, 1, 16)}, {"SSND", Ssnd(samples10)}})),
-         static_cast<std::int32_t>(0x80000001)},
+         FormAiff(Chunks({{"COMM", Comm(3, 1, 16)}, {"SSND", Ssnd(samples10)}})), Ok,
+         BadChannelCount, 3, 16},
         {"2 channels 12-bit",
-         FormAiff(Chunks({{"COMM", Comm(2, 1, 12)}, {"SSND", Ssnd(samples10)}})),
-         static_cast<std::int32_t>(0x80000002)},
+         FormAiff(Chunks({{"COMM", Comm(2, 1, 12)}, {"SSND", Ssnd(samples10)}})), Ok, BadSampleSize,
+         2, 12},
         {"3 channels 8-bit", FormAiff(Chunks({{"COMM", Comm(3, 1, 8)}, {"SSND", Ssnd(samples10)}})),
-         static_cast<std::int32_t>(0x80000000)},
-        {"AIFF-C", aifc, -3},
+         Ok, BadChannelCount, 3, 8},
+        {"AIFF-C", aifc, NoFormat, NoFormat},
         {"COMM of 22 bytes",
          FormAiff(Chunks({{"COMM", Cat(Comm(1, 5, 16), Bytes(4, 0))}, {"SSND", Ssnd(samples10)}})),
-         -1},
+         EncodeFailed, BadSampleSize},
         {"INST of 22 bytes",
          FormAiff(
              Chunks({{"INST", Bytes(22, 0)}, {"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(samples10)}})),
-         -1},
-        {"other chunk past the end", unknownPast, -3},
-        {"SSND past the end", ssndPast, -2},
-        {"no SSND", FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}})), -2},
-        {"no COMM", FormAiff(Chunks({{"SSND", Ssnd(samples10)}})), -1},
-        {"COMM cut by the image end", commCut, -2},
-        {"header cut by the image end", FormAiff(Bytes{'C', 'O', 'M', 'M', 0}), -2},
+         EncodeFailed, BadSampleSize},
+        {"INST of 22 bytes after COMM",
+         FormAiff(
+             Chunks({{"COMM", Comm(1, 5, 16)}, {"INST", Bytes(22, 0)}, {"SSND", Ssnd(samples10)}})),
+         EncodeFailed, EncodeFailed},
+        {"INST of 22 bytes after a 3-channel COMM",
+         FormAiff(
+             Chunks({{"COMM", Comm(3, 5, 16)}, {"INST", Bytes(22, 0)}, {"SSND", Ssnd(samples10)}})),
+         EncodeFailed, BadChannelCount},
+        {"other chunk past the end", unknownPast, NoFormat, NoFormat},
+        {"SSND past the end", ssndPast, BadFormat, BadFormat},
+        {"no SSND", FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}})), BadFormat, BadFormat},
+        {"no COMM", FormAiff(Chunks({{"SSND", Ssnd(samples10)}})), EncodeFailed, BadSampleSize},
+        {"COMM cut by the image end", commCut, BadFormat, BadFormat},
+        {"header cut by the image end", FormAiff(Bytes{'C', 'O', 'M', 'M', 0}), BadFormat,
+         BadFormat},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseStatus(c.image), c.parse);
         const Parsed p = Query(c.image);
-        EXPECT_EQ(p.query, c.result);
+        EXPECT_EQ(p.query, c.query);
         EXPECT_EQ(p.cursorAfterQuery, 0U) << "the cursor is put back";
+        if (c.parse == Ok) {
+            EXPECT_EQ(p.channels, c.channels);
+            EXPECT_EQ(p.bits, c.bits);
+        }
     }
 }
 
@@ -159,14 +191,14 @@ TEST(AiffReader, PadBytesAndFormSizes) {
                                {"SSND", Ssnd(Bytes(10, 0))},
                                {"ANNO", Bytes(3, 'x')}});
     Bytes withPad = FormAiff(body);
-    EXPECT_EQ(Query(withPad).query, 1) << "FORM size counting the last pad byte";
+    EXPECT_EQ(Query(withPad).query, LoadStatus::Ok) << "FORM size counting the last pad byte";
     Bytes withoutPad = withPad;
     withoutPad[7] = static_cast<std::uint8_t>(withoutPad[7] - 1);
-    EXPECT_EQ(Query(withoutPad).query, 1) << "FORM size leaving it out";
+    EXPECT_EQ(Query(withoutPad).query, LoadStatus::Ok) << "FORM size leaving it out";
     withoutPad.pop_back();
-    EXPECT_EQ(Query(withoutPad).query, 1) << "and the image ending without it";
+    EXPECT_EQ(Query(withoutPad).query, LoadStatus::Ok) << "and the image ending without it";
     Bytes stray = FormAiff(Cat(body, Bytes{0}));
-    EXPECT_EQ(Query(stray).query, 1) << "one stray byte ends the walk";
+    EXPECT_EQ(Query(stray).query, LoadStatus::Ok) << "one stray byte ends the walk";
 }
 
 TEST(AiffReader, LoopMarkers) {
@@ -197,7 +229,7 @@ TEST(AiffReader, LoopMarkers) {
         const Bytes image = FormAiff(
             Chunks({{"COMM", Comm(1, 5, 16)}, {"MARK", c.mark}, {"SSND", Ssnd(Bytes(10, 0))}}));
         const Parsed p = Query(image);
-        EXPECT_EQ(p.query, 1);
+        EXPECT_EQ(p.query, LoadStatus::Ok);
         EXPECT_EQ(p.loops.loopStart, c.loopStart);
         EXPECT_EQ(p.loops.loopEnd, c.loopEnd);
     }
@@ -205,16 +237,16 @@ TEST(AiffReader, LoopMarkers) {
     const Bytes past =
         FormAiff(Cat(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(Bytes(10, 0))}}),
                      Bytes{'M', 'A', 'R', 'K', 0, 0, 1, 0, 0, 0}));
-    EXPECT_EQ(Query(past).query, -2);
+    EXPECT_EQ(Query(past).query, LoadStatus::BadFormat);
 }
 
 TEST(AiffReader, SsndOffsetPrintsTheDiagnosticLine) {
     const Bytes image =
         FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(Bytes(10, 0), 8, 0)}}));
     ::testing::internal::CaptureStdout();
-    const std::int32_t result = Query(image).query;
+    const LoadStatus result = Query(image).query;
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, LoadStatus::EncodeFailed) << "a structure error";
     EXPECT_EQ(printed, "Error; offset = 8, blocksize = 0\n");
     const Bytes negative =
         FormAiff(Chunks({{"COMM", Comm(1, 5, 16)}, {"SSND", Ssnd(Bytes(10, 0), 0, 0xFFFFFFFF)}}));
@@ -291,14 +323,19 @@ TEST(AiffReader, EncodingOperations) {
         samples.push_back(static_cast<std::int16_t>((i * 40503) % 65536 - 32768) / (i % 3 + 1));
     const Bytes mono =
         FormAiff(Chunks({{"COMM", Comm(1, 9001, 16)}, {"SSND", Ssnd(Be16(samples))}}));
-    std::int32_t result = 0;
-    EXPECT_EQ(EncodeBlock(mono, BlockKind::AdpcmMono, &result), ReferenceAdpcm{}.Encode(samples));
-    EXPECT_EQ(result, 4501);
+    LoadStatus result = LoadStatus::Exception;
+    const std::vector<std::uint8_t> monoBlock = EncodeBlock(mono, BlockKind::AdpcmMono, &result);
+    EXPECT_EQ(result, LoadStatus::Ok);
+    EXPECT_EQ(monoBlock, ReferenceAdpcm{}.Encode(samples));
+    EXPECT_EQ(monoBlock.size(), 4501U);
     std::vector<std::int16_t> pairs(samples.begin(), samples.end() - 1);
     const Bytes stereo =
         FormAiff(Chunks({{"COMM", Comm(2, 4500, 16)}, {"SSND", Ssnd(Be16(pairs))}}));
-    EXPECT_EQ(EncodeBlock(stereo, BlockKind::AdpcmStereo, &result), ReferenceStereo(pairs));
-    EXPECT_EQ(result, 4500);
+    const std::vector<std::uint8_t> stereoBlock =
+        EncodeBlock(stereo, BlockKind::AdpcmStereo, &result);
+    EXPECT_EQ(result, LoadStatus::Ok);
+    EXPECT_EQ(stereoBlock, ReferenceStereo(pairs));
+    EXPECT_EQ(stereoBlock.size(), 4500U);
 
     const Bytes three =
         FormAiff(Chunks({{"COMM", Comm(2, 3, 16)}, {"SSND", Ssnd(Be16({1, 2, 3, 4, 5, 6}))}}));
@@ -319,23 +356,23 @@ TEST(AiffReader, EncodingOperations) {
 
 TEST(AiffReader, FrameCountsThatTheImageDoesNotHold) {
     for (BlockKind kind : {BlockKind::AdpcmMono, BlockKind::Pcm8Mono}) {
-        std::int32_t result = 0;
+        LoadStatus result = LoadStatus::Ok;
         const Bytes six =
             FormAiff(Chunks({{"COMM", Comm(1, 6, 16)}, {"SSND", Ssnd(Bytes(10, 1))}}));
         EncodeBlock(six, kind, &result);
-        EXPECT_EQ(result, -2);
+        EXPECT_EQ(result, LoadStatus::BadFormat);
         const Bytes huge =
             FormAiff(Chunks({{"COMM", Comm(1, 0xFFFFFFFF, 16)}, {"SSND", Ssnd(Bytes(10, 1))}}));
         EncodeBlock(huge, kind, &result);
-        EXPECT_EQ(result, -2);
+        EXPECT_EQ(result, LoadStatus::BadFormat);
         const Bytes none = FormAiff(Chunks({{"COMM", Comm(1, 0, 16)}, {"SSND", Ssnd({})}}));
         EXPECT_TRUE(EncodeBlock(none, kind, &result).empty());
-        EXPECT_EQ(result, 0) << "no frames is an empty block";
+        EXPECT_EQ(result, LoadStatus::Ok) << "no frames is an empty block";
     }
     // The frame count decides, not the SSND size: frames may run on into later chunks.
     const Bytes runsOn = FormAiff(
         Chunks({{"COMM", Comm(1, 4, 8)}, {"SSND", Ssnd(Bytes{1, 2})}, {"ANNO", Bytes{'a', 'b'}}}));
-    std::int32_t result = 0;
+    LoadStatus result = LoadStatus::Exception;
     EXPECT_EQ(EncodeBlock(runsOn, BlockKind::CopyPcm8Mono, &result),
               (std::vector<std::uint8_t>{1, 2, 'A', 'N'}));
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file.h"
 #include "support/alloc_seam.h"
+#include "support/platform_seams.h"
 #include "support/wave_builder.h"
 
 namespace orucnv {
@@ -35,7 +35,7 @@ struct LoadCase {
     std::string name;
     Bytes image;
     std::uint8_t width;
-    std::uint8_t status;
+    LoadStatus status;
     std::int32_t rate = 0;
     std::uint8_t channels = 1;
     std::uint8_t encoding = 0;
@@ -45,65 +45,79 @@ struct LoadCase {
 std::vector<LoadCase> LoadCases() {
     std::vector<LoadCase> c;
     const Bytes mono16 = MakeWave(1, 8000, 16, Bytes(8000, 3));
-    c.push_back({"16-bit mono WAVE, ADPCM", mono16, 4, 0, 8000, 1, 0, 2000});
-    c.push_back({"16-bit mono WAVE, 8-bit", mono16, 8, 0, 8000, 1, 3, 4000});
-    c.push_back({"16-bit WAVE, width 16", mono16, 16, 2, 0, 1, 0, 0});
-    c.push_back({"16-bit stereo WAVE", MakeWave(2, 11025, 16, Bytes(12, 3)), 4, 0, 11025, 2, 0, 3});
-    c.push_back({"8-bit WAVE, 8-bit", MakeWave(1, 8000, 8, Bytes(5, 0x80)), 8, 0, 8000, 1, 2, 5});
-    c.push_back({"8-bit stereo WAVE", MakeWave(2, 8000, 8, Bytes(6, 0x80)), 8, 0, 8000, 2, 2, 6});
-    c.push_back({"8-bit WAVE, ADPCM", MakeWave(1, 8000, 8, Bytes(5, 0x80)), 4, 5});
-    c.push_back({"empty data chunk", MakeWave(1, 8000, 16, {}), 4, 2, 0, 1, 0});
-    c.push_back({"3-channel WAVE", MakeWave(3, 8000, 16, Bytes(12, 0)), 4, 10});
-    c.push_back({"3-channel 24-bit WAVE", MakeWave(3, 8000, 24, Bytes(18, 0)), 4, 10});
-    c.push_back({"stereo 24-bit WAVE", MakeWave(2, 8000, 24, Bytes(12, 0)), 4, 6, 0, 2});
-    c.push_back({"float WAVE", WaveWithFmt(WaveFormat(3, 1, 8000, 32), Bytes(8, 0)), 4, 9});
+    c.push_back({"16-bit mono WAVE, ADPCM", mono16, 4, LoadStatus::Ok, 8000, 1, 0, 2000});
+    c.push_back({"16-bit mono WAVE, 8-bit", mono16, 8, LoadStatus::Ok, 8000, 1, 3, 4000});
+    c.push_back({"16-bit WAVE, width 16", mono16, 16, LoadStatus::EncodeFailed, 0, 1, 0, 0});
+    c.push_back({"16-bit stereo WAVE", MakeWave(2, 11025, 16, Bytes(12, 3)), 4, LoadStatus::Ok,
+                 11025, 2, 0, 3});
+    c.push_back({"8-bit WAVE, 8-bit", MakeWave(1, 8000, 8, Bytes(5, 0x80)), 8, LoadStatus::Ok, 8000,
+                 1, 2, 5});
+    c.push_back({"8-bit stereo WAVE", MakeWave(2, 8000, 8, Bytes(6, 0x80)), 8, LoadStatus::Ok, 8000,
+                 2, 2, 6});
+    c.push_back(
+        {"8-bit WAVE, ADPCM", MakeWave(1, 8000, 8, Bytes(5, 0x80)), 4, LoadStatus::Needs16Bit});
+    c.push_back(
+        {"empty data chunk", MakeWave(1, 8000, 16, {}), 4, LoadStatus::EncodeFailed, 0, 1, 0});
+    c.push_back(
+        {"3-channel WAVE", MakeWave(3, 8000, 16, Bytes(12, 0)), 4, LoadStatus::BadChannelCount});
+    c.push_back({"3-channel 24-bit WAVE", MakeWave(3, 8000, 24, Bytes(18, 0)), 4,
+                 LoadStatus::BadChannelCount});
+    c.push_back({"stereo 24-bit WAVE", MakeWave(2, 8000, 24, Bytes(12, 0)), 4,
+                 LoadStatus::BadSampleSize, 0, 2});
+    c.push_back({"float WAVE", WaveWithFmt(WaveFormat(3, 1, 8000, 32), Bytes(8, 0)), 4,
+                 LoadStatus::BadFormat});
     c.push_back({"extensible WAVE",
                  WaveWithFmt(Cat(WaveFormat(0xFFFE, 1, 8000, 16), Bytes(24, 0)), Bytes(8, 0)), 4,
-                 9});
+                 LoadStatus::BadFormat});
     Bytes noFmt;
     AppendRiffChunk(noFmt, "data", Bytes(8, 0));
-    c.push_back({"WAVE without fmt", RiffWave(noFmt), 4, 8});
+    c.push_back({"WAVE without fmt", RiffWave(noFmt), 4, LoadStatus::NoFormat});
     Bytes noData;
     AppendRiffChunk(noData, "fmt ", WaveFormat(1, 1, 8000, 16));
-    c.push_back({"WAVE without data", RiffWave(noData), 4, 9});
+    c.push_back({"WAVE without data", RiffWave(noData), 4, LoadStatus::BadFormat});
     Bytes riffAvi = mono16;
     riffAvi[8] = 'A';
-    c.push_back({"RIFF of another form", riffAvi, 4, 3});
+    c.push_back({"RIFF of another form", riffAvi, 4, LoadStatus::UnknownType});
     Bytes huge = MakeWave(1, 8000, 16, Bytes(60, 1));
     for (int i = 40; i < 44; ++i) huge[i] = 0xFF;  // "data" declares 4 GB in a 104-byte image
-    c.push_back({"4 GB data chunk declared, ADPCM", huge, 4, 2});
-    c.push_back({"4 GB data chunk declared, 8-bit", huge, 8, 2, 0, 1, 3});
+    c.push_back({"4 GB data chunk declared, ADPCM", huge, 4, LoadStatus::EncodeFailed});
+    c.push_back({"4 GB data chunk declared, 8-bit", huge, 8, LoadStatus::EncodeFailed, 0, 1, 3});
     Bytes short16 = MakeWave(1, 8000, 16, Bytes(60, 1));
     short16[40] = 61;  // one byte more than the image holds
-    c.push_back({"data chunk one byte short", short16, 4, 2});
+    c.push_back({"data chunk one byte short", short16, 4, LoadStatus::EncodeFailed});
     const Bytes monoAiff = Aiff(1, 5, 16, 22050, 10);
-    c.push_back({"16-bit mono AIFF", monoAiff, 4, 0, 22050, 1, 0, 3});
-    c.push_back({"16-bit mono AIFF, 8-bit", monoAiff, 8, 0, 22050, 1, 3, 5});
-    c.push_back({"16-bit AIFF, width 2", monoAiff, 2, 2});
-    c.push_back({"16-bit stereo AIFF", Aiff(2, 3, 16, 8000, 12), 4, 0, 8000, 2, 0, 3});
-    c.push_back({"8-bit AIFF, 8-bit", Aiff(1, 4, 8, 8000, 4), 8, 0, 8000, 1, 3, 4});
-    c.push_back({"8-bit stereo AIFF", Aiff(2, 4, 8, 8000, 8), 8, 0, 8000, 2, 3, 8});
-    c.push_back({"8-bit AIFF, ADPCM", Aiff(1, 4, 8, 8000, 4), 4, 5});
-    c.push_back({"AIFF of no frames", Aiff(1, 0, 16, 8000, 0), 4, 0, 8000, 1, 0, 0});
-    c.push_back({"AIFF frames past the image", Aiff(1, 50, 16, 8000, 10), 4, 2});
-    c.push_back({"AIFF 3 channels of 8 bits", Aiff(3, 1, 8, 8000, 3), 8, 10});
-    c.push_back({"AIFF 2 channels of 12 bits", Aiff(2, 1, 12, 8000, 4), 8, 6});
-    c.push_back({"AIFF 3 channels of 24 bits", Aiff(3, 1, 24, 8000, 9), 8, 6});
-    c.push_back({"AIFF of rate 0", Aiff(1, 2, 16, 0, 4), 4, 0, 0, 1, 0, 1});
+    c.push_back({"16-bit mono AIFF", monoAiff, 4, LoadStatus::Ok, 22050, 1, 0, 3});
+    c.push_back({"16-bit mono AIFF, 8-bit", monoAiff, 8, LoadStatus::Ok, 22050, 1, 3, 5});
+    c.push_back({"16-bit AIFF, width 2", monoAiff, 2, LoadStatus::EncodeFailed});
+    c.push_back({"16-bit stereo AIFF", Aiff(2, 3, 16, 8000, 12), 4, LoadStatus::Ok, 8000, 2, 0, 3});
+    c.push_back({"8-bit AIFF, 8-bit", Aiff(1, 4, 8, 8000, 4), 8, LoadStatus::Ok, 8000, 1, 3, 4});
+    c.push_back({"8-bit stereo AIFF", Aiff(2, 4, 8, 8000, 8), 8, LoadStatus::Ok, 8000, 2, 3, 8});
+    c.push_back({"8-bit AIFF, ADPCM", Aiff(1, 4, 8, 8000, 4), 4, LoadStatus::Needs16Bit});
+    c.push_back({"AIFF of no frames", Aiff(1, 0, 16, 8000, 0), 4, LoadStatus::Ok, 8000, 1, 0, 0});
+    c.push_back(
+        {"AIFF frames past the image", Aiff(1, 50, 16, 8000, 10), 4, LoadStatus::EncodeFailed});
+    c.push_back(
+        {"AIFF 3 channels of 8 bits", Aiff(3, 1, 8, 8000, 3), 8, LoadStatus::BadChannelCount});
+    c.push_back(
+        {"AIFF 2 channels of 12 bits", Aiff(2, 1, 12, 8000, 4), 8, LoadStatus::BadSampleSize});
+    c.push_back(
+        {"AIFF 3 channels of 24 bits", Aiff(3, 1, 24, 8000, 9), 8, LoadStatus::BadSampleSize});
+    c.push_back({"AIFF of rate 0", Aiff(1, 2, 16, 0, 4), 4, LoadStatus::Ok, 0, 1, 0, 1});
     Bytes aifc = monoAiff;
     aifc[11] = 'C';
-    c.push_back({"AIFF-C", aifc, 4, 3});
+    c.push_back({"AIFF-C", aifc, 4, LoadStatus::UnknownType});
     Bytes commSize = Aiff(1, 5, 16, 22050, 10);
     commSize[15] = 22;  // COMM of 22 bytes: structure error before any format fact
-    c.push_back({"AIFF with a bad COMM size", commSize, 4, 6});
+    c.push_back({"AIFF with a bad COMM size", commSize, 4, LoadStatus::BadSampleSize});
     Bytes ssndPast = monoAiff;
     ssndPast[ssndPast.size() - 22] = 0x7F;  // SSND size far past the image
-    c.push_back({"AIFF SSND past the image", ssndPast, 4, 9});
+    c.push_back({"AIFF SSND past the image", ssndPast, 4, LoadStatus::BadFormat});
     Bytes applPast = FormAiff(Bytes{'A', 'P', 'P', 'L', 0, 0, 1, 0, 0, 0});
-    c.push_back({"AIFF other chunk past the image", applPast, 4, 8});
-    c.push_back({"neither", Bytes(64, 'x'), 4, 3});
-    c.push_back({"eleven bytes", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V'}, 4, 3});
-    c.push_back({"empty image", {}, 4, 3});
+    c.push_back({"AIFF other chunk past the image", applPast, 4, LoadStatus::NoFormat});
+    c.push_back({"neither", Bytes(64, 'x'), 4, LoadStatus::UnknownType});
+    c.push_back({"eleven bytes", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V'}, 4,
+                 LoadStatus::UnknownType});
+    c.push_back({"empty image", {}, 4, LoadStatus::UnknownType});
     return c;
 }
 
@@ -122,10 +136,9 @@ TEST(AudioSource, LoadStatusesAndFacts) {
     for (const LoadCase &c : LoadCases()) {
         SCOPED_TRACE(c.name);
         AudioSource source;
-        std::uint8_t status = 0xEE;
-        const bool loaded = source.Load(c.image.data(), static_cast<std::uint32_t>(c.image.size()),
-                                        c.width, &status);
-        EXPECT_EQ(loaded, c.status == 0);
+        const LoadStatus status =
+            source.Load(c.image.data(), static_cast<std::uint32_t>(c.image.size()), c.width);
+        const bool loaded = status == LoadStatus::Ok;
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(source.SampleRate(), c.rate);
         EXPECT_EQ(source.BlockSize(0), c.blockSize);
@@ -136,15 +149,15 @@ TEST(AudioSource, LoadStatusesAndFacts) {
             EXPECT_EQ(source.Channels(), c.channels);
             EXPECT_EQ(source.Encoding(), c.encoding);
         }
-        EXPECT_EQ(platform::OpenMemoryFileCount(), 0);
+        EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
     }
 }
 
-TEST(AudioSource, NullImageAndNullStatus) {
+TEST(AudioSource, NullImage) {
     AudioSource source;
-    EXPECT_FALSE(source.Load(nullptr, 0, 4, nullptr));
+    EXPECT_EQ(source.Load(nullptr, 0, 4), LoadStatus::UnknownType);
     const Bytes wave = MakeWave(1, 8000, 16, Bytes(8, 0));
-    EXPECT_TRUE(source.Load(wave.data(), static_cast<std::uint32_t>(wave.size()), 4, nullptr));
+    EXPECT_EQ(source.Load(wave.data(), static_cast<std::uint32_t>(wave.size()), 4), LoadStatus::Ok);
 }
 
 TEST(AudioSource, DetectType) {
@@ -175,17 +188,18 @@ TEST(AudioSource, ReloadReleasesTheFirstBlock) {
     const Bytes first = MakeWave(2, 8000, 8, Bytes{1, 2, 3, 4});
     const Bytes second = Aiff(1, 4, 16, 16000, 8);
     AudioSource source;
-    ASSERT_TRUE(source.Load(first.data(), static_cast<std::uint32_t>(first.size()), 8, nullptr));
+    ASSERT_EQ(source.Load(first.data(), static_cast<std::uint32_t>(first.size()), 8),
+              LoadStatus::Ok);
     EXPECT_EQ(source.Channels(), 2);
     EXPECT_EQ(std::vector<std::uint8_t>(source.BlockData(0), source.BlockData(0) + 4),
               (std::vector<std::uint8_t>{1, 2, 3, 4}));
-    ASSERT_TRUE(source.Load(second.data(), static_cast<std::uint32_t>(second.size()), 4, nullptr));
+    ASSERT_EQ(source.Load(second.data(), static_cast<std::uint32_t>(second.size()), 4),
+              LoadStatus::Ok);
     EXPECT_EQ(source.Channels(), 1);
     EXPECT_EQ(source.BlockSize(0), 2U);
     EXPECT_EQ(source.SampleRate(), 16000);
-    std::uint8_t status = 0;
-    EXPECT_FALSE(source.Load(first.data(), static_cast<std::uint32_t>(first.size()), 4, &status));
-    EXPECT_EQ(status, 5);
+    EXPECT_EQ(source.Load(first.data(), static_cast<std::uint32_t>(first.size()), 4),
+              LoadStatus::Needs16Bit);
     EXPECT_EQ(source.BlockSize(0), 0U);
     EXPECT_EQ(source.BlockData(0), nullptr);
     EXPECT_EQ(source.SampleRate(), 0);
@@ -207,39 +221,34 @@ TEST(AudioSource, StoreBlockAndReset) {
     EXPECT_EQ(source.BlockSize(0), 0U);
 }
 
-// Every allocation of a load is made to fail in turn: each such load reports 4 and leaves no
-// block and no open memory file; the run that reaches no failure loads normally.
-TEST(AudioSource, EveryFailedAllocationReportsStatus4) {
+// Every allocation of a load is made to fail in turn: each such load reports Exception and
+// leaves no block and no open memory file; the run that reaches no failure loads normally.
+TEST(AudioSource, EveryFailedAllocationReportsException) {
     const Bytes images[] = {MakeWave(2, 8000, 16, Bytes(40000, 5)),
                             MakeWave(1, 8000, 8, Bytes(301, 5)), Aiff(2, 5000, 16, 8000, 20000),
                             Aiff(1, 301, 8, 8000, 301)};
     for (const Bytes &image : images) {
         for (std::uint8_t width : {4, 8}) {
             AudioSource source;
-            std::uint8_t expected = 0;
-            ASSERT_NO_THROW(expected = [&] {
-                std::uint8_t s = 0;
-                source.Load(image.data(), static_cast<std::uint32_t>(image.size()), width, &s);
-                return s;
-            }());
+            LoadStatus expected = LoadStatus::Ok;
+            ASSERT_NO_THROW(expected = source.Load(
+                                image.data(), static_cast<std::uint32_t>(image.size()), width));
             std::int64_t failures = 0;
             const std::int64_t runs = ForEachAllocationFailure([&] {
-                std::uint8_t status = 0xEE;
-                const bool loaded = source.Load(
-                    image.data(), static_cast<std::uint32_t>(image.size()), width, &status);
+                const LoadStatus status =
+                    source.Load(image.data(), static_cast<std::uint32_t>(image.size()), width);
                 if (AllocationFailureHappened()) {
                     ++failures;
-                    EXPECT_FALSE(loaded);
-                    EXPECT_EQ(status, 4);
+                    EXPECT_EQ(status, LoadStatus::Exception);
                     EXPECT_EQ(source.BlockData(0), nullptr);
                     EXPECT_EQ(source.BlockSize(0), 0U);
                 } else {
                     EXPECT_EQ(status, expected);
                 }
-                EXPECT_EQ(platform::OpenMemoryFileCount(), 0);
+                EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
             });
             EXPECT_EQ(failures, runs);
-            if (expected == 0) {
+            if (expected == LoadStatus::Ok) {
                 // The working buffer, which then becomes the block.
                 EXPECT_GE(runs, 1) << "the working buffer";
             }

@@ -89,11 +89,12 @@ TEST(ToolFixtures, LoadAsTheirToolsDecodeThem) {
         Bytes image;
         ASSERT_TRUE(ReadFile(FixtureDir() + e.file, image));
         AudioSource source;
-        std::uint8_t status = 0xEE;
-        const bool loaded = source.Load(image.data(), static_cast<std::uint32_t>(image.size()),
-                                        static_cast<std::uint8_t>(e.width), &status);
-        EXPECT_EQ(status, e.status);
-        EXPECT_EQ(loaded, e.status == 0);
+        // The table gives each status by its number, the loader's record.
+        const LoadStatus status =
+            source.Load(image.data(), static_cast<std::uint32_t>(image.size()),
+                        static_cast<std::uint8_t>(e.width));
+        const bool loaded = status == LoadStatus::Ok;
+        EXPECT_EQ(static_cast<int>(status), e.status);
         EXPECT_EQ(source.SampleRate(), e.rate);
         EXPECT_EQ(source.BlockSize(0), e.block);
         if (!loaded) continue;

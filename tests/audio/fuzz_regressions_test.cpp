@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "platform/memory_file.h"
+#include "support/platform_seams.h"
 
 namespace orucnv {
 namespace {
@@ -28,13 +28,12 @@ TEST(FuzzRegressions, EveryCaseLoadsOrIsRefused) {
                                               std::istreambuf_iterator<char>());
         for (std::uint8_t width : {4, 8}) {
             AudioSource audio;
-            std::uint8_t status = 0xEE;
-            const bool loaded =
-                audio.Load(image.data(), static_cast<std::uint32_t>(image.size()), width, &status);
-            EXPECT_EQ(loaded, status == 0);
-            EXPECT_TRUE(status == 0 || (status >= 2 && status <= 10)) << int{status};
+            const LoadStatus status =
+                audio.Load(image.data(), static_cast<std::uint32_t>(image.size()), width);
+            const int value = static_cast<int>(status);
+            EXPECT_TRUE(value == 0 || (value >= 2 && value <= 10)) << value;
             EXPECT_LE(audio.BlockSize(0), image.size());
-            EXPECT_EQ(platform::OpenMemoryFileCount(), 0);
+            EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
         }
         ++cases;
     }

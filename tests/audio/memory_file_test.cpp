@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/platform_seams.h"
 #include "support/wave_builder.h"
 
 namespace orucnv {
@@ -202,16 +203,16 @@ TEST(MemoryFile, ReadSeekAscendStayInsideTheImage) {
 
 TEST(MemoryFile, OpenCountFollowsOpenAndClose) {
     const Bytes image = Riff(4, {});
-    const std::int32_t before = platform::OpenMemoryFileCount();
+    const std::int32_t before = platform::testing::OpenMemoryFileCount();
     {
         MemoryFile file;
         ASSERT_TRUE(file.Open(image.data(), static_cast<std::uint32_t>(image.size())));
-        EXPECT_EQ(platform::OpenMemoryFileCount(), before + 1);
+        EXPECT_EQ(platform::testing::OpenMemoryFileCount(), before + 1);
         file.Close();
-        EXPECT_EQ(platform::OpenMemoryFileCount(), before);
+        EXPECT_EQ(platform::testing::OpenMemoryFileCount(), before);
         ASSERT_TRUE(file.Open(image.data(), static_cast<std::uint32_t>(image.size())));
     }
-    EXPECT_EQ(platform::OpenMemoryFileCount(), before) << "closed by the destructor";
+    EXPECT_EQ(platform::testing::OpenMemoryFileCount(), before) << "closed by the destructor";
     MemoryFile closed;
     std::uint8_t byte = 0;
     std::int32_t position = 0;

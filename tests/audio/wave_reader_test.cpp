@@ -16,14 +16,13 @@ struct Opened {
     Bytes image;  // the reader reads it in place: it lives as long as the reader
     WaveReader reader;
     bool open = false;
-    std::int32_t openError = 0;
+    LoadStatus status = LoadStatus::Ok;
 };
 
 void OpenImage(Opened &o, const Bytes &image) {
     o.image = image;
-    o.openError = 0;
-    o.open =
-        o.reader.Open(o.image.data(), static_cast<std::uint32_t>(o.image.size()), &o.openError);
+    o.status = o.reader.Open(o.image.data(), static_cast<std::uint32_t>(o.image.size()));
+    o.open = o.status == LoadStatus::Ok;
 }
 
 // Runs one encoding operation on a fresh open of `image`: the block, or empty on failure
@@ -34,11 +33,11 @@ std::vector<std::uint8_t> EncodeFresh(const Bytes &image, BlockKind kind,
     OpenImage(o, image);
     EXPECT_TRUE(o.open);
     std::vector<std::uint8_t> destination(capacity, 0xA5);
-    const std::uint32_t n = o.reader.Encode(kind, destination.data(), capacity);
-    if (n == 0) {
+    if (o.reader.Encode(kind, destination.data(), capacity) != LoadStatus::Ok) {
         EXPECT_EQ(destination, std::vector<std::uint8_t>(capacity, 0xA5));
         return {};
     }
+    const std::uint32_t n = o.reader.BlockSize(kind);
     for (std::uint32_t i = n; i < capacity; ++i)
         EXPECT_EQ(destination[i], 0xA5) << "past the block";
     destination.resize(n);
@@ -55,7 +54,7 @@ TEST(WaveReader, OpenErrors) {
     struct Case {
         const char *name;
         Bytes image;
-        std::int32_t openError;  // 0: opens
+        LoadStatus status;
     };
     Bytes noFmt, noData, tag3, dataFirst, oddJunk, fmt18, fmt40, otherForm, shortFmt;
     AppendRiffChunk(noFmt, "data", Bytes(4, 0));
@@ -76,26 +75,25 @@ TEST(WaveReader, OpenErrors) {
     // A "fmt " chunk whose 16 bytes the image cannot hold.
     Bytes truncated = RiffWave(Bytes{'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0});
     const Case cases[] = {
-        {"no fmt", RiffWave(noFmt), 2},
-        {"fmt bytes cut by the image end", truncated, 2},
-        {"no data", RiffWave(noData), 3},
-        {"format tag 3", RiffWave(tag3), 3},
-        {"form type not WAVE", avi, 1},
-        {"not RIFF", FormAiff({}), 1},
-        {"too short for a header", Bytes{'R', 'I', 'F', 'F'}, 1},
-        {"empty", Bytes{}, 1},
-        {"data before fmt", RiffWave(dataFirst), 0},
-        {"odd chunk and pad between", RiffWave(oddJunk), 0},
-        {"fmt of 18 bytes", RiffWave(fmt18), 0},
-        {"fmt of 40 bytes", RiffWave(fmt40), 0},
+        {"no fmt", RiffWave(noFmt), LoadStatus::NoFormat},
+        {"fmt bytes cut by the image end", truncated, LoadStatus::NoFormat},
+        {"no data", RiffWave(noData), LoadStatus::BadFormat},
+        {"format tag 3", RiffWave(tag3), LoadStatus::BadFormat},
+        {"form type not WAVE", avi, LoadStatus::WaveNotRiff},
+        {"not RIFF", FormAiff({}), LoadStatus::WaveNotRiff},
+        {"too short for a header", Bytes{'R', 'I', 'F', 'F'}, LoadStatus::WaveNotRiff},
+        {"empty", Bytes{}, LoadStatus::WaveNotRiff},
+        {"data before fmt", RiffWave(dataFirst), LoadStatus::Ok},
+        {"odd chunk and pad between", RiffWave(oddJunk), LoadStatus::Ok},
+        {"fmt of 18 bytes", RiffWave(fmt18), LoadStatus::Ok},
+        {"fmt of 40 bytes", RiffWave(fmt40), LoadStatus::Ok},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Opened o;
         OpenImage(o, c.image);
-        EXPECT_EQ(o.open, c.openError == 0);
-        EXPECT_EQ(o.reader.IsOpen(), c.openError == 0);
-        EXPECT_EQ(o.openError, c.openError);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.reader.IsOpen(), c.status == LoadStatus::Ok);
         if (o.open) {
             EXPECT_EQ(o.reader.DataSize(), 4U);
         }

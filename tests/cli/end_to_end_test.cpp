@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <regex>
 
 #include "cli/tool_runner.h"
@@ -243,6 +245,89 @@ TEST(EndToEndPipeTest, ConvertsFromStandardInputToStandardOutput) {
     EXPECT_NE(piped.out.size(), 0u);
 }
 
+// Events, system-exclusive messages and the last tick of a track, as one reader counts them.
+struct TrackCounts {
+    long events = -1;
+    long sysex = -1;
+    long lastTick = -1;
+    bool operator==(const TrackCounts &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const TrackCounts &c) {
+    return out << c.events << " events, " << c.sysex << " sysex, last tick " << c.lastTick;
+}
+
+TrackCounts CountedBy(const std::string &command) {
+    TrackCounts c;
+    const std::string text = testing::Slurp(command);
+    std::sscanf(text.c_str(), "%ld %ld %ld", &c.events, &c.sysex, &c.lastTick);
+    return c;
+}
+
+// The standard-form copy is for desktop MIDI software: readers nobody on this project wrote
+// (mido, midicsv) must see in it the events, ticks and system-exclusive messages that inspect
+// reports, while mido refuses the device form, whose header length field says 14.
+TEST(EndToEndStandardHeaderTest, DesktopReadersSeeWhatInspectReports) {
+    const char *python = "/usr/bin/python3";
+    if (!Have("midicsv") || Shell(std::string(python) + " -c 'import mido'") != 0) {
+        GTEST_SKIP() << "needs midicsv and python3-mido";
+    }
+    const testing::ScratchFolder folder("standard");
+    const std::string example =
+        std::string(std::getenv("ORUCNV_SOURCE_DIR") ? std::getenv("ORUCNV_SOURCE_DIR") : ".") +
+        "/examples/chime.wav";
+    const std::string device = folder / "device.mid";
+    const std::string standard = folder / "standard.mid";
+    ASSERT_EQ(RunTool({"convert", example, "-o", device, "--tag", "ST=Chime"}).exit, 0);
+    ASSERT_EQ(
+        RunTool({"convert", example, "-o", standard, "--tag", "ST=Chime", "--standard-header"})
+            .exit,
+        0);
+    // The same file but for the header's length field.
+    std::string expected = testing::Slurp(device);
+    ASSERT_GT(expected.size(), 8u);
+    expected[7] = 6;
+    EXPECT_EQ(testing::Slurp(standard), expected);
+
+    const testing::ToolRun json = RunTool({"inspect", "--json", standard});
+    ASSERT_EQ(json.exit, 0) << json.err;
+    TrackCounts inspected{0, 0, 0};
+    // Every event has its delta and then its tick.
+    for (std::size_t at = json.out.find("\"delta\": "); at != std::string::npos;
+         at = json.out.find("\"delta\": ", at + 1)) {
+        ++inspected.events;
+        const std::size_t tick = json.out.find("\"tick\": ", at);
+        ASSERT_NE(tick, std::string::npos);
+        inspected.lastTick = std::atol(json.out.c_str() + tick + 8);
+    }
+    for (std::size_t at = json.out.find("\"status\": 240,"); at != std::string::npos;
+         at = json.out.find("\"status\": 240,", at + 1)) {
+        ++inspected.sysex;
+    }
+    ASSERT_GT(inspected.sysex, 2);
+
+    const std::string counts = folder / "counts.txt";
+    const std::string mido = std::string(python) +
+                             " -c 'import sys, mido; t = mido.MidiFile(sys.argv[1]).tracks[0]; "
+                             "print(len(t), sum(m.type == \"sysex\" for m in t), "
+                             "sum(m.time for m in t))' ";
+    ASSERT_EQ(
+        std::system(
+            (mido + testing::ShellQuote(standard) + " >" + testing::ShellQuote(counts)).c_str()),
+        0);
+    EXPECT_EQ(CountedBy(counts), inspected) << "mido";
+    EXPECT_NE(Shell(mido + testing::ShellQuote(device)), 0) << "mido took the device form";
+
+    // midicsv: one row per event between Start_track and End_of_file, End_track included.
+    const std::string csv = "midicsv " + testing::ShellQuote(standard) +
+                            " | awk -F', ' '$3 != \"Header\" && $3 != \"Start_track\" && "
+                            "$3 != \"End_of_file\" { n++; t = $2 } $3 == \"System_exclusive\" "
+                            "{ s++ } END { print n, s, t }' >" +
+                            testing::ShellQuote(counts);
+    ASSERT_EQ(std::system(csv.c_str()), 0);
+    EXPECT_EQ(CountedBy(counts), inspected) << "midicsv";
+}
+
 TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
     if (!Have("sox")) {
         GTEST_SKIP() << "needs sox";
@@ -275,7 +360,7 @@ TEST(EndToEndAtomicTest, AFailedConversionKeepsTheExistingFile) {
 TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
     // With code type 0x23 the library converts texts from the character set of the current
     // locale; the tool takes the user's, so a UTF-8 title given under a UTF-8 locale arrives
-    // whole, and under the "C" locale (ASCII) it cannot convert and its entry is empty.
+    // whole, and so it does under the "C" locale, whose plain ASCII is taken as UTF-8.
     const testing::ScratchFolder folder("texts");
     const std::string example =
         std::string(std::getenv("ORUCNV_SOURCE_DIR") ? std::getenv("ORUCNV_SOURCE_DIR") : ".") +
@@ -288,7 +373,7 @@ TEST(EndToEndTextTest, TextsFollowTheUsersCharacterSet) {
         const char *entry;
     };
     for (const Case c : {Case{"C.UTF-8", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"},
-                         Case{"C", "\"ST\" \"\" (0 bytes)"}}) {
+                         Case{"C", "\"ST\" \"\\xE3\\x81\\x82\" (3 bytes)"}}) {
         ::setenv("LC_ALL", c.locale, 1);
         const testing::ToolRun run = RunTool(
             {"convert", example, "-o", file, "--code-type", "0x23", "--tag", "ST=\xE3\x81\x82"});

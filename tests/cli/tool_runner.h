@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,8 @@ inline std::string Slurp(const std::filesystem::path &p) {
 class ScratchFolder {
   public:
     explicit ScratchFolder(const std::string &name)
-        : path_(std::filesystem::temp_directory_path() / ("orucnv-test-" + name)) {
+        : path_(std::filesystem::temp_directory_path() /
+                ("orucnv-test-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -69,11 +69,55 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
+// The conventions of every command-line tool: --name=value, bundled short flags, options
+// after operands, `--` before an operand that starts with a dash, -q for errors only.
+TEST(ToolTest, CommandLineConventions) {
+    const testing::ScratchFolder folder("conventions");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
+    testing::WriteFile(folder / "-dash.wav",
+                       testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
+    const std::string out = folder / "out.mid";
+    struct Case {
+        std::vector<std::string> args;
+        const char *inspected;  // what inspect must report of the result
+        bool quiet;             // nothing on either stream
+    };
+    const std::vector<Case> cases = {
+        {{"convert", wav, "--output=" + out}, "4-bit ADPCM", false},
+        {{"convert", "--mode=0x5100", wav, "-o", out}, "8-bit PCM", false},
+        {{"convert", "--pcm8", "-qo", out, wav}, "8-bit PCM", true},
+        {{"convert", wav, "--quiet", "--output", out, "--tag=ST=Hi"}, "\"ST\" \"Hi\"", true},
+        {{"convert", "-o", out, "--", "-dash.wav"}, "4-bit ADPCM", false},
+    };
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::filesystem::remove(out);
+        const testing::ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.out.empty() && run.err.empty(), c.quiet) << run.out << run.err;
+        EXPECT_NE(RunTool({"inspect", out}).out.find(c.inspected), std::string::npos);
+    }
+    // Without `--` the dashed name is an option, and an unknown one.
+    EXPECT_EQ(RunTool({"convert", "-o", out, "-dash.wav"}).exit, 2);
+    std::filesystem::current_path(here);
+    EXPECT_EQ(RunTool({"convert", wav, "-o", out, "--pcm8=yes"}).err,
+              "orucnv: convert: --pcm8 takes no value (see --help)\n");
+}
+
 TEST(ToolTest, EveryCommandHasHelp) {
     for (const char *command : {"convert", "inspect", "decode", "preview"}) {
         const testing::ToolRun run = RunTool({command, "--help"});
         EXPECT_EQ(run.exit, 0) << command;
         EXPECT_NE(run.out.find(std::string("usage: orucnv ") + command), std::string::npos);
+        EXPECT_EQ(RunTool({command, "-h"}).out, run.out) << command;
+    }
+    const testing::ToolRun top = RunTool({"--help"});
+    EXPECT_EQ(top.exit, 0);
+    for (const char *command : {"convert", "inspect", "decode", "preview"}) {
+        EXPECT_NE(top.out.find(std::string("  ") + command + " "), std::string::npos) << command;
     }
 }
 

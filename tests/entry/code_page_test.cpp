@@ -119,7 +119,9 @@ struct Case {
 
 Bytes Repeat(const Bytes &unit, std::size_t times) {
     Bytes out;
-    for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
+    for (std::size_t i = 0; i < times; ++i) {
+        out.insert(out.end(), unit.begin(), unit.end());
+    }
     return out;
 }
 
@@ -130,9 +132,12 @@ const Bytes kEuro = {0xE2, 0x82, 0xAC};         // U+20AC
 
 std::vector<Case> ConvertCases() {
     return {
+        // The plain ASCII character set of the "C" locale is taken as UTF-8: UTF-8 titles
+        // arrive whole in a program that never called setlocale. Every UTF-8 case below runs
+        // in it as well.
         {CodePage::Ascii, {'A', 'b', 0x00, 0x7F}, {'A', 'b', 0x00, 0x7F}},
         {CodePage::Ascii, {0x80}, {}, false},
-        {CodePage::Ascii, {'A', 0xC3, 0xA9}, {}, false},
+        {CodePage::Ascii, {'C', 'a', 'f', 0xC3, 0xA9}, {'C', 'a', 'f', 0xC3, 0xA9}},
 
         {CodePage::Utf8, kA, kA},
         {CodePage::Utf8, {'a', 0xC3, 0xA9, 0x00, 'z'}, {'a', 0xC3, 0xA9, 0x00, 'z'}},
@@ -167,7 +172,9 @@ std::vector<Case> ConvertCases() {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes &part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes &part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
     return out;
 }
 
@@ -205,15 +212,23 @@ std::vector<Case> CutCases() {
 class CodePageTest : public ::testing::TestWithParam<CodePage> {
   protected:
     void SetUp() override {
-        if (scope_.Active()) return;
-        if (CodePageScope::Required(GetParam()))
+        if (scope_.Active()) {
+            return;
+        }
+        if (CodePageScope::Required(GetParam())) {
             FAIL() << "code page missing: " << Name(GetParam());
+        }
         GTEST_SKIP() << "code page not active here: " << Name(GetParam());
     }
+    // The cases of this code page; the "C" locale's ASCII also takes every UTF-8 case.
     std::vector<Case> Cases(const std::vector<Case> &all) const {
         std::vector<Case> mine;
-        for (const Case &c : all)
-            if (c.page == GetParam()) mine.push_back(c);
+        for (const Case &c : all) {
+            if (c.page == GetParam() ||
+                (GetParam() == CodePage::Ascii && c.page == CodePage::Utf8)) {
+                mine.push_back(c);
+            }
+        }
         return mine;
     }
     CodePageScope scope_{GetParam()};
@@ -229,7 +244,9 @@ std::vector<Bytes> EntryTexts(const Bytes &block) {
     std::size_t at = 8;
     while (at + 4 <= block.size()) {
         const std::size_t n = std::size_t{block[at + 2]} << 8 | block[at + 3];
-        if (at + 4 + n > block.size()) break;
+        if (at + 4 + n > block.size()) {
+            break;
+        }
         texts.emplace_back(block.begin() + at + 4, block.begin() + at + 4 + n);
         at += 4 + n;
     }
@@ -293,20 +310,28 @@ TEST_P(CodePageTest, CutTextsLoseOnlyTheSplitCharacter) {
 // Converters share nothing: threads converting at once get what one thread gets.
 TEST_P(CodePageTest, ThreadsConvertAtOnce) {
     std::vector<Case> cases = Cases(ConvertCases());
-    for (const Case &c : Cases(CutCases())) cases.push_back(c);
+    for (const Case &c : Cases(CutCases())) {
+        cases.push_back(c);
+    }
     Record record;
-    for (std::size_t i = 0; i < cases.size() && i < ORUCNV_TEXT_SLOT_COUNT; ++i)
+    for (std::size_t i = 0; i < cases.size() && i < ORUCNV_TEXT_SLOT_COUNT; ++i) {
         record.Set(static_cast<int>(i), cases[i].text);
+    }
     const Bytes expected = BuildDataChunk(record.info);
     std::vector<int> mismatches(16);
     std::vector<std::thread> threads;
     for (int &count : mismatches) {
         threads.emplace_back([&record, &expected, &count] {
-            for (int round = 0; round < 50; ++round)
-                if (BuildDataChunk(record.info) != expected) ++count;
+            for (int round = 0; round < 50; ++round) {
+                if (BuildDataChunk(record.info) != expected) {
+                    ++count;
+                }
+            }
         });
     }
-    for (std::thread &thread : threads) thread.join();
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
     EXPECT_EQ(mismatches, std::vector<int>(16));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct Contents {
         std::memset(&info, 0xCC, sizeof info);  // unread fields hold garbage
         info.codeType = codeType;
         info.classByte = 0xF8;
-        for (TextSlot &slot : info.texts) slot.begin = slot.end = nullptr;
+        for (TextSlot &slot : info.texts) {
+            slot.begin = slot.end = nullptr;
+        }
     }
     void Set(int slot, Bytes bytes) {
         storage[slot] = std::move(bytes);
@@ -43,12 +46,17 @@ struct Entry {
     Bytes text;
     bool operator==(const Entry &) const = default;
 };
+void PrintTo(const Entry &entry, std::ostream *os) {
+    *os << entry.tag << " " << ::testing::PrintToString(entry.text);
+}
 
 // Reads a block back, checking its header and that every length agrees with the bytes.
 std::vector<Entry> Entries(const Bytes &block, std::uint8_t codeType) {
     std::vector<Entry> entries;
     EXPECT_GE(block.size(), 8u);
-    if (block.size() < 8) return entries;
+    if (block.size() < 8) {
+        return entries;
+    }
     EXPECT_EQ(std::string(block.begin(), block.begin() + 3), "Dch");
     EXPECT_EQ(block[3], codeType);
     const std::uint32_t following = std::uint32_t{block[4]} << 24 | std::uint32_t{block[5]} << 16 |
@@ -57,7 +65,9 @@ std::vector<Entry> Entries(const Bytes &block, std::uint8_t codeType) {
     std::size_t at = 8;
     while (at + 4 <= block.size()) {
         const std::size_t n = std::size_t{block[at + 2]} << 8 | block[at + 3];
-        if (at + 4 + n > block.size()) break;
+        if (at + 4 + n > block.size()) {
+            break;
+        }
         entries.push_back({std::string(block.begin() + at, block.begin() + at + 2),
                            Bytes(block.begin() + at + 4, block.begin() + at + 4 + n)});
         at += 4 + n;
@@ -90,7 +100,9 @@ TEST(ContentsBlock, EntriesFollowSlotOrder) {
     Contents contents(0);
     std::vector<Entry> expected;
     for (int slot = 0; slot < ORUCNV_TEXT_SLOT_COUNT; ++slot) {
-        if (slot == 4 || slot == 9) continue;
+        if (slot == 4 || slot == 9) {
+            continue;
+        }
         Bytes text(static_cast<std::size_t>(slot + 1), static_cast<std::uint8_t>('a' + slot));
         contents.Set(slot, text);
         expected.push_back({kContentsTags[slot], text});
@@ -115,10 +127,15 @@ TEST(ContentsBlock, LongTextsAreCutTo256Bytes) {
     for (std::size_t length : {255u, 256u, 257u, 300u, 70000u}) {
         SCOPED_TRACE(length);
         Bytes text(length);
-        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 0; i < length; ++i) {
+            text[i] = static_cast<std::uint8_t>(i * 7);
+        }
         for (std::uint8_t codeType : {0x00, 0x23}) {
-            if (codeType == 0x23)
-                for (auto &byte : text) byte &= 0x7F;  // ASCII converts in every code page
+            if (codeType == 0x23) {
+                for (auto &byte : text) {
+                    byte &= 0x7F;  // ASCII converts in every code page
+                }
+            }
             Contents contents(codeType);
             contents.Set(ORUCNV_SLOT_VN, text);
             contents.Set(ORUCNV_SLOT_UD, B("end"));
@@ -140,6 +157,35 @@ TEST(ContentsBlock, ReadsNoMoreThanTheKeptBytes) {
             reinterpret_cast<std::uintptr_t>(text.data()) + 0x10000000u);
         EXPECT_EQ(Entries(BuildDataChunk(contents.info), codeType),
                   (std::vector<Entry>{{"CN", text}}));
+    }
+}
+
+// A reversed range (end before begin) is an empty text, as a null begin is: nothing is read
+// from begin, so a short buffer is not overrun and no entry appears for the slot.
+TEST(ContentsBlock, ReversedRangesAreEmptyTexts) {
+    struct Reversed {
+        const char *name;
+        std::size_t beginAt;  // begin, as an offset into a four-byte buffer
+        std::size_t endAt;    // end, as an offset into it
+    };
+    const Reversed cases[] = {
+        {"begin one past end", 1, 0},
+        {"begin at the buffer's end, end at its start", 4, 0},
+        {"begin past the buffer, end inside it", 4, 2},
+    };
+    // On the heap and just large enough, so the sanitizer build sees any read past it.
+    const std::vector<std::uint8_t> buffer = {'a', 'b', 'c', 'd'};
+    for (const Reversed &c : cases) {
+        for (std::uint8_t codeType : {0x00, 0x23}) {
+            SCOPED_TRACE(std::string(c.name) + ", code type " + std::to_string(codeType));
+            Contents contents(codeType);
+            contents.Set(ORUCNV_SLOT_VN, B("first"));
+            contents.Set(ORUCNV_SLOT_UD, B("last"));
+            contents.info.texts[ORUCNV_SLOT_ST].begin = buffer.data() + c.beginAt;
+            contents.info.texts[ORUCNV_SLOT_ST].end = buffer.data() + c.endAt;
+            EXPECT_EQ(Entries(BuildDataChunk(contents.info), codeType),
+                      (std::vector<Entry>{{"VN", B("first")}, {"UD", B("last")}}));
+        }
     }
 }
 

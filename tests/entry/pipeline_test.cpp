@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,7 +64,9 @@ Outcome Convert(const Bytes &image, std::uint32_t mode, const ContentsInfo &info
 
 Bytes Samples16(std::size_t count, std::uint16_t channels = 1) {
     std::vector<std::int16_t> s(count * channels);
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>((i * 7919) % 20000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        s[i] = static_cast<std::int16_t>((i * 7919) % 20000);
+    }
     return testing::Pcm16LE(s);
 }
 
@@ -158,7 +161,9 @@ TEST_F(PipelineTest, EveryLoaderRefusalHasItsCode) {
 // The device messages in the order of the finished track, and the rest of the events.
 std::vector<std::uint16_t> Kinds(const std::vector<SmfEvent> &track) {
     std::vector<std::uint16_t> kinds;
-    for (const SmfEvent &e : track) kinds.push_back(testing::DeviceKind(e));
+    for (const SmfEvent &e : track) {
+        kinds.push_back(testing::DeviceKind(e));
+    }
     return kinds;
 }
 
@@ -210,7 +215,9 @@ TEST_F(PipelineTest, TrackHoldsMessagesInTheirFinishedOrder) {
     EXPECT_EQ(track[13].bytes, (Bytes{0x90, 0x00, 0x00}));
     EXPECT_EQ(track[13].deltaTime, 960u);
     EXPECT_EQ(track[14].bytes, (Bytes{0xFF, 0x2F, 0x00}));
-    for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(track[i].deltaTime, 0u) << i;
+    for (std::size_t i = 0; i < 13; ++i) {
+        EXPECT_EQ(track[i].deltaTime, 0u) << i;
+    }
 }
 
 TEST_F(PipelineTest, NoteOffTicks) {
@@ -330,6 +337,23 @@ TEST_F(PipelineTest, TextsFollowTheSystemCodePage) {
     EXPECT_EQ(DataChunkMessageWithTitle(0x23, {0x82, 0xA0}), expected);
 }
 
+// A host that never calls setlocale runs in the "C" locale. Its plain ASCII character set is
+// taken as UTF-8 there, so a UTF-8 title with code type 0x23 arrives whole instead of as an
+// empty entry. Windows converts from the ANSI code page instead.
+TEST_F(PipelineTest, UntouchedLocaleKeepsUtf8Titles) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows converts from the ANSI code page";
+#else
+    ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the test program never sets a locale";
+    // "Cafe" with an acute e: Dch block 44 63 68 23 00 00 00 09 53 54 00 05 43 61 66 C3 A9.
+    const Bytes expected = {0xF0, 0x1A, 0x43, 0x79, 0x06, 0x7D, 0x03,        //
+                            0x00, 0x44, 0x63, 0x68, 0x23, 0x00, 0x00, 0x00,  //
+                            0x00, 0x09, 0x53, 0x54, 0x00, 0x05, 0x43, 0x61,  //
+                            0x30, 0x66, 0x43, 0x29, 0xF7};
+    EXPECT_EQ(DataChunkMessageWithTitle(0x23, {'C', 'a', 'f', 0xC3, 0xA9}), expected);
+#endif
+}
+
 TEST_F(PipelineTest, EveryAllocationFailureIsReportedAndReleased) {
     const Bytes wave = testing::MakeWave(2, 8000, 16, Samples16(5000, 2));
     testing::StartCountingAllocations();
@@ -372,20 +396,27 @@ TEST_F(PipelineTest, SixteenThreadsGiveTheImagesOfOne) {
         local.Configure(TEST_CONVERTER_RETURN_SIZE);
         const std::uint32_t mode = t % 3 == 0 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
         const Outcome o = Convert(inputs[static_cast<std::size_t>(t)], mode);
-        if (o.value <= 0) return;
+        if (o.value <= 0) {
+            return;
+        }
         const TestConverterRecord &r = local.LastCall();
         out.assign(r.image, r.image + r.imageCopySize);
     };
     std::vector<Bytes> alone(kThreads), together(kThreads);
-    for (int t = 0; t < kThreads; ++t) convertOn(t, alone[static_cast<std::size_t>(t)]);
+    for (int t = 0; t < kThreads; ++t) {
+        convertOn(t, alone[static_cast<std::size_t>(t)]);
+    }
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 4; ++round)
+            for (int round = 0; round < 4; ++round) {
                 convertOn(t, together[static_cast<std::size_t>(t)]);
+            }
         });
     }
-    for (std::thread &th : threads) th.join();
+    for (std::thread &th : threads) {
+        th.join();
+    }
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_FALSE(alone[static_cast<std::size_t>(t)].empty()) << t;
         EXPECT_EQ(alone[static_cast<std::size_t>(t)], together[static_cast<std::size_t>(t)]) << t;

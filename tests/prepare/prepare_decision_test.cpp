@@ -313,41 +313,42 @@ TEST(PrepareDecision, StreamsAreReadToTheirEndAsBytes) {
     }
 }
 
-TEST(PrepareDecision, CommandLineFlags) {
-    const std::vector<std::string> args = {"in.wav",      "--as-is",   "--mono", "--rate",
-                                           "0x2EE0",      "--gain",    "-3.5",   "--normalize",
-                                           "--no-dither", "--dry-run", "--pcm8"};
+TEST(PrepareDecision, CommandLineOptions) {
+    const std::vector<std::pair<std::string, std::string>> given = {
+        {"as-is", ""},     {"mono", ""},      {"rate", "0x2EE0"}, {"gain", "-3.5"},
+        {"normalize", ""}, {"no-dither", ""}, {"dry-run", ""}};
     PrepareFlags flags;
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string error;
-        if (!TakePrepareFlag(args, i, flags, error)) rest.push_back(args[i]);
-        EXPECT_EQ(error, "");
+    for (const auto &[name, value] : given) {
+        EXPECT_EQ(TakePrepareOption(name, value, flags), "") << name;
     }
-    EXPECT_EQ(rest, (std::vector<std::string>{"in.wav", "--pcm8"}));
     EXPECT_TRUE(flags.options.asIs && flags.options.mono && flags.options.normalize);
     EXPECT_FALSE(flags.options.dither);
     EXPECT_TRUE(flags.dryRun);
     EXPECT_EQ(flags.options.rate, 12000u);
     EXPECT_DOUBLE_EQ(flags.options.gainDb, -3.5);
-
-    for (const std::vector<std::string> &bad : {std::vector<std::string>{"--rate"},
-                                                {"--rate", "0"},
-                                                {"--rate", "-5"},
-                                                {"--rate", "12k"},
-                                                {"--rate", "0x100000000"},
-                                                {"--gain"},
-                                                {"--gain", "loud"},
-                                                {"--gain", "1e9"}}) {
-        SCOPED_TRACE(bad.size() > 1 ? bad[1] : bad[0]);
+    // Every declared option is taken, and only those; a value goes with exactly the options
+    // that say what a missing one should have been.
+    for (const PrepareOptionSpec &spec : PrepareOptionSpecs()) {
+        EXPECT_EQ(spec.valueName == nullptr, spec.missing == nullptr) << spec.name;
         PrepareFlags f;
-        size_t i = 0;
-        std::string error;
-        EXPECT_TRUE(TakePrepareFlag(bad, i, f, error));
-        EXPECT_NE(error, "");
+        EXPECT_EQ(TakePrepareOption(spec.name, spec.valueName ? "1" : "", f), "") << spec.name;
     }
-    EXPECT_NE(PrepareHelp().find("--no-dither"), std::string::npos);
-    EXPECT_EQ(PrepareHelp().find("without libsndfile") == std::string::npos,
+    EXPECT_NE(TakePrepareOption("pcm8", "", flags), "");
+
+    for (const std::pair<std::string, std::string> &bad :
+         {std::pair<std::string, std::string>{"rate", ""},
+          {"rate", "0"},
+          {"rate", "-5"},
+          {"rate", "12k"},
+          {"rate", "0x100000000"},
+          {"gain", ""},
+          {"gain", "loud"},
+          {"gain", "1e9"}}) {
+        SCOPED_TRACE(bad.first + " " + bad.second);
+        PrepareFlags f;
+        EXPECT_NE(TakePrepareOption(bad.first, bad.second, f), "");
+    }
+    EXPECT_EQ(PrepareHelpOutro().find("without libsndfile") == std::string::npos,
               PreparationAvailable());
 }
 

@@ -301,6 +301,37 @@ std::vector<float> Sweep(int rate, double seconds, double f0, double f1, double 
 // comparisons give. The floor of 80 dB catches dither three times too strong, a resampler whose
 // passband ends below the sweep's top, and a single sample of misalignment, each of which costs
 // far more than 7 dB.
+// What libsndfile cannot read is refused with a line that names the format where its first
+// bytes tell it, and shows the pipe through ffmpeg that works.
+TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
+    struct Case {
+        Bytes bytes;
+        const char *named;
+    };
+    const Bytes m4a = {0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'M', '4', 'A', ' ', 0, 0, 2, 0};
+    const Bytes adts = {0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC, 0x21, 0x00, 0x49, 0x90, 0x02};
+    const std::vector<Case> cases = {
+        {m4a, "it is an MP4/M4A file (AAC or ALAC)"},
+        {adts, "it is an AAC (ADTS) stream"},
+        {{0x1A, 0x45, 0xDF, 0xA3, 0x9F, 0x42, 0x86, 0x81, 0x01, 0x42, 0xF7, 0x81}, "Matroska/WebM"},
+        {Bytes(64, 0x55), "cannot read the input as a sound: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named);
+        try {
+            PrepareInput(c.bytes, Options());
+            ADD_FAILURE() << "prepared";
+        } catch (const PrepareError &e) {
+            const std::string line = e.what();
+            EXPECT_NE(line.find(c.named), std::string::npos) << line;
+            EXPECT_NE(line.find("ffmpeg -i IN -f wav - | orucnv convert - -o OUT.mid"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos);
+        }
+    }
+}
+
 TEST(PrepareFormats, ResampledSweepKeepsItsSignalToNoise) {
     struct Case {
         bool pcm8;

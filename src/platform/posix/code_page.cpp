@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 namespace orucnv::platform {
@@ -24,6 +25,48 @@ constexpr std::size_t kSpareUnits = 10;
 
 const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
 
+// The names C libraries give the plain ASCII character set of the "C" and "POSIX" locales.
+constexpr const char *kAsciiNames[] = {
+    "ANSI_X3.4-1968", "ANSI_X3.4-1986",   "ASCII", "US-ASCII", "US_ASCII",
+    "ISO646-US",      "ISO_646.IRV:1991", "646",   "CP367",    "IBM367",
+    "CSASCII",        "ISO-IR-6",
+};
+
+// Letters compared without regard to case, by ASCII alone (never by the locale's rules).
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPlainAscii(const char *characterSet) {
+    for (const char *name : kAsciiNames) {
+        if (SameName(characterSet, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The character set texts are read in. A program that never calls setlocale runs in the "C"
+// locale, whose character set is plain ASCII, and there every byte from 0x80 up would fail:
+// a UTF-8 title would be stored empty. ASCII is a subset of UTF-8, so such a locale is taken
+// as UTF-8, which changes nothing for ASCII texts and keeps UTF-8 ones whole.
+const char *SourceCharacterSet() {
+    const char *characterSet = nl_langinfo(CODESET);
+    if (characterSet == nullptr || IsPlainAscii(characterSet)) {
+        return "UTF-8";
+    }
+    return characterSet;
+}
+
 iconv_t Handle(void *state) {
     return static_cast<iconv_t>(state);
 }
@@ -37,18 +80,24 @@ void Reset(iconv_t handle) {
 
 CodePageDecoder::CodePageDecoder() noexcept {
     // The locale is read, never set: the host's choice of locale is the code page of its texts.
-    const iconv_t handle = iconv_open(kUtf16, nl_langinfo(CODESET));
-    if (handle != kNoHandle) state_ = handle;
+    const iconv_t handle = iconv_open(kUtf16, SourceCharacterSet());
+    if (handle != kNoHandle) {
+        state_ = handle;
+    }
 }
 
 CodePageDecoder::~CodePageDecoder() {
-    if (state_ != nullptr) iconv_close(Handle(state_));
+    if (state_ != nullptr) {
+        iconv_close(Handle(state_));
+    }
 }
 
 bool CodePageDecoder::ToUtf16(const std::uint8_t *text, std::uint32_t size,
                               std::vector<char16_t> &units) {
     units.clear();
-    if (state_ == nullptr || size == 0) return false;
+    if (state_ == nullptr || size == 0) {
+        return false;
+    }
     const iconv_t handle = Handle(state_);
     Reset(handle);
 
@@ -67,7 +116,9 @@ bool CodePageDecoder::ToUtf16(const std::uint8_t *text, std::uint32_t size,
         const int error = errno;
         produced = units.size() - outputLeft / sizeof(char16_t);
         if (result != static_cast<std::size_t>(-1)) {
-            if (flushing) break;
+            if (flushing) {
+                break;
+            }
             flushing = true;
             continue;
         }

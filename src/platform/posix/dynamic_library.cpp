@@ -13,22 +13,25 @@ LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
 }
 
 void *LoadedLibrary::Find(const char *name) const noexcept {
-    if (handle_ == nullptr) return nullptr;
+    if (handle_ == nullptr) {
+        return nullptr;
+    }
     return dlsym(handle_, name);
 }
 
 bool LoadedLibrary::Free() noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     const bool freed = dlclose(handle_) == 0;
     handle_ = nullptr;
     return freed;
 }
 
-GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
-                              std::int32_t size) noexcept {
+GuardedCallResult CallGuarded(GuardedFunction function, void *context) noexcept {
     GuardedCallResult result;
     try {
-        result.value = entry(request, size);
+        result.value = function(context);
     } catch (...) {
         result.outcome = GuardedOutcome::Raised;
     }

@@ -3,13 +3,12 @@
 // read ever leaves the image, and every chunk search ends.
 #include "platform/memory_file.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {
-
-std::atomic<std::int32_t> openFiles{0};
 
 std::uint32_t LoadLE32(const std::uint8_t *bytes) noexcept {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -26,32 +25,40 @@ bool MemoryFile::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
     size_ = image == nullptr ? 0 : size;
     position_ = 0;
     open_ = true;
-    openFiles.fetch_add(1, std::memory_order_relaxed);
+    hooks::MemoryFileOpened();
     return true;
 }
 
 void MemoryFile::Close() noexcept {
-    if (!open_) return;
+    if (!open_) {
+        return;
+    }
     open_ = false;
     image_ = nullptr;
     size_ = 0;
     position_ = 0;
-    openFiles.fetch_sub(1, std::memory_order_relaxed);
+    hooks::MemoryFileClosed();
 }
 
 std::int32_t MemoryFile::Read(void *buffer, std::int32_t count) noexcept {
-    if (!open_ || count < 0) return -1;
+    if (!open_ || count < 0) {
+        return -1;
+    }
     const std::uint32_t available = size_ - position_;
     const std::uint32_t n = static_cast<std::uint32_t>(count) < available
                                 ? static_cast<std::uint32_t>(count)
                                 : available;
-    if (n != 0) std::memcpy(buffer, image_ + position_, n);
+    if (n != 0) {
+        std::memcpy(buffer, image_ + position_, n);
+    }
     position_ += n;
     return static_cast<std::int32_t>(n);
 }
 
 bool MemoryFile::Descend(ChunkInfo &chunk) noexcept {
-    if (!open_ || size_ - position_ < kHeaderSize) return false;
+    if (!open_ || size_ - position_ < kHeaderSize) {
+        return false;
+    }
     const std::uint8_t *header = image_ + position_;
     chunk.id = LoadLE32(header);
     chunk.size = LoadLE32(header + 4);
@@ -68,12 +75,18 @@ bool MemoryFile::Descend(ChunkInfo &chunk) noexcept {
 }
 
 bool MemoryFile::FindChunk(ChunkInfo &chunk, const ChunkInfo &parent) noexcept {
-    if (!open_) return false;
+    if (!open_) {
+        return false;
+    }
     const std::uint32_t parentEnd = parent.dataOffset + parent.size;
-    if (position_ >= parentEnd) return false;
+    if (position_ >= parentEnd) {
+        return false;
+    }
     std::uint32_t at = position_;
     for (;;) {
-        if (size_ - at < kHeaderSize) return false;
+        if (size_ - at < kHeaderSize) {
+            return false;
+        }
         const std::uint32_t id = LoadLE32(image_ + at);
         const std::uint32_t size = LoadLE32(image_ + at + 4);
         if (id == chunk.id) {
@@ -82,32 +95,38 @@ bool MemoryFile::FindChunk(ChunkInfo &chunk, const ChunkInfo &parent) noexcept {
         }
         // Each step moves on by at least one header, so the walk ends at the image's end.
         const std::uint64_t next = std::uint64_t{at} + kHeaderSize + size + (size & 1U);
-        if (next > size_) return false;
+        if (next > size_) {
+            return false;
+        }
         at = static_cast<std::uint32_t>(next);
     }
 }
 
 bool MemoryFile::Ascend(const ChunkInfo &chunk) noexcept {
-    if (!open_) return false;
+    if (!open_) {
+        return false;
+    }
     const std::uint64_t end = std::uint64_t{chunk.dataOffset} + chunk.size + (chunk.size & 1U);
-    if (end <= size_) position_ = static_cast<std::uint32_t>(end);
+    if (end <= size_) {
+        position_ = static_cast<std::uint32_t>(end);
+    }
     return true;
 }
 
 bool MemoryFile::Seek(std::int32_t position) noexcept {
-    if (!open_ || position < 0 || static_cast<std::uint32_t>(position) > size_) return false;
+    if (!open_ || position < 0 || static_cast<std::uint32_t>(position) > size_) {
+        return false;
+    }
     position_ = static_cast<std::uint32_t>(position);
     return true;
 }
 
 bool MemoryFile::Position(std::int32_t &position) noexcept {
-    if (!open_) return false;
+    if (!open_) {
+        return false;
+    }
     position = static_cast<std::int32_t>(position_);
     return true;
-}
-
-std::int32_t OpenMemoryFileCount() noexcept {
-    return openFiles.load(std::memory_order_relaxed);
 }
 
 }  // namespace orucnv::platform

@@ -12,17 +12,23 @@ LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
     const BOOL modeSet =
         SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
     library.handle_ = LoadLibraryA(fileName);
-    if (modeSet) SetThreadErrorMode(previousMode, nullptr);
+    if (modeSet) {
+        SetThreadErrorMode(previousMode, nullptr);
+    }
     return library;
 }
 
 void *LoadedLibrary::Find(const char *name) const noexcept {
-    if (handle_ == nullptr) return nullptr;
+    if (handle_ == nullptr) {
+        return nullptr;
+    }
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 bool LoadedLibrary::Free() noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     const bool freed = FreeLibrary(static_cast<HMODULE>(handle_)) != FALSE;
     handle_ = nullptr;
     return freed;
@@ -43,7 +49,9 @@ constexpr DWORD kUnwindFlags = 0x2 | 0x4;  // unwinding, exit unwind
 
 extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD *record, void *frame,
                                                       CONTEXT *, void *) {
-    if ((record->ExceptionFlags & kUnwindFlags) != 0) return ExceptionContinueSearch;
+    if ((record->ExceptionFlags & kUnwindFlags) != 0) {
+        return ExceptionContinueSearch;
+    }
     auto *guard = static_cast<GuardRegistration *>(frame);
     guard->code = record->ExceptionCode;
     // Unlink every registration made inside the entry (running their unwind handlers), so
@@ -65,8 +73,7 @@ void SetChainHead(GuardRegistration *head) noexcept {
 
 }  // namespace
 
-GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
-                              std::int32_t size) noexcept {
+GuardedCallResult CallGuarded(GuardedFunction function, void *context) noexcept {
     volatile GuardedOutcome outcome = GuardedOutcome::Returned;
     volatile std::int32_t value = 0;
     GuardRegistration guard{};
@@ -75,7 +82,7 @@ GuardedCallResult CallGuarded(CnvToFunction entry, ConvertRequest *request,
     SetChainHead(&guard);
     if (__builtin_setjmp(guard.resume) == 0) {
         try {
-            value = entry(request, size);
+            value = function(context);
         } catch (...) {
             outcome = GuardedOutcome::Raised;
         }

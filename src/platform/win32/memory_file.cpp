@@ -6,12 +6,10 @@
 // windows.h first: mmsystem.h relies on its types.
 #include <mmsystem.h>
 
-#include <atomic>
+#include "platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {
-
-std::atomic<std::int32_t> openFiles{0};
 
 HMMIO Handle(void *handle) noexcept {
     return static_cast<HMMIO>(handle);
@@ -52,9 +50,13 @@ bool SearchStaysInImage(const std::uint8_t *image, std::uint32_t size, std::uint
     while (at <= size && size - at >= kHeaderSize) {
         const std::uint32_t chunkId = LoadLE32(image + at);
         const std::uint32_t chunkSize = LoadLE32(image + at + 4);
-        if (chunkId == id) return true;
+        if (chunkId == id) {
+            return true;
+        }
         const std::uint64_t next = std::uint64_t{at} + kHeaderSize + chunkSize + (chunkSize & 1U);
-        if (next > size) return false;
+        if (next > size) {
+            return false;
+        }
         at = static_cast<std::uint32_t>(next);
     }
     return true;  // the header cannot be read: the search itself fails there
@@ -75,42 +77,56 @@ bool MemoryFile::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
     info.pchNext = bytes;
     info.pchEndRead = bytes + size;
     const HMMIO handle = mmioOpenA(nullptr, &info, 0);
-    if (handle == nullptr) return false;
+    if (handle == nullptr) {
+        return false;
+    }
     handle_ = handle;
     image_ = image;
     size_ = size;
     open_ = true;
-    openFiles.fetch_add(1, std::memory_order_relaxed);
+    hooks::MemoryFileOpened();
     return true;
 }
 
 void MemoryFile::Close() noexcept {
-    if (handle_ == nullptr) return;
+    if (handle_ == nullptr) {
+        return;
+    }
     mmioClose(Handle(handle_), 0);
     handle_ = nullptr;
     image_ = nullptr;
     size_ = 0;
     open_ = false;
-    openFiles.fetch_sub(1, std::memory_order_relaxed);
+    hooks::MemoryFileClosed();
 }
 
 std::int32_t MemoryFile::Read(void *buffer, std::int32_t count) noexcept {
-    if (handle_ == nullptr) return -1;
+    if (handle_ == nullptr) {
+        return -1;
+    }
     return mmioRead(Handle(handle_), static_cast<HPSTR>(buffer), count);
 }
 
 bool MemoryFile::Descend(ChunkInfo &chunk) noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     MMCKINFO info = ToMmckinfo(chunk);
-    if (mmioDescend(Handle(handle_), &info, nullptr, 0) != MMSYSERR_NOERROR) return false;
+    if (mmioDescend(Handle(handle_), &info, nullptr, 0) != MMSYSERR_NOERROR) {
+        return false;
+    }
     FromMmckinfo(info, chunk);
     return true;
 }
 
 bool MemoryFile::FindChunk(ChunkInfo &chunk, const ChunkInfo &parent) noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     std::int32_t at = 0;
-    if (!Position(at) || at < 0) return false;
+    if (!Position(at) || at < 0) {
+        return false;
+    }
     if (!SearchStaysInImage(image_, size_, static_cast<std::uint32_t>(at), chunk.id)) {
         return false;
     }
@@ -124,28 +140,32 @@ bool MemoryFile::FindChunk(ChunkInfo &chunk, const ChunkInfo &parent) noexcept {
 }
 
 bool MemoryFile::Ascend(const ChunkInfo &chunk) noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     MMCKINFO info = ToMmckinfo(chunk);
     return mmioAscend(Handle(handle_), &info, 0) == MMSYSERR_NOERROR;
 }
 
 bool MemoryFile::Seek(std::int32_t position) noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     return mmioSeek(Handle(handle_), position, SEEK_SET) != -1;
 }
 
 bool MemoryFile::Position(std::int32_t &position) noexcept {
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr) {
+        return false;
+    }
     MMIOINFO info{};
-    if (mmioGetInfo(Handle(handle_), &info, 0) != MMSYSERR_NOERROR) return false;
+    if (mmioGetInfo(Handle(handle_), &info, 0) != MMSYSERR_NOERROR) {
+        return false;
+    }
     // The buffer is the whole image: the file position is the buffer's file offset plus how far
     // into the buffer the next read starts.
     position = info.lBufOffset + static_cast<LONG>(info.pchNext - info.pchBuffer);
     return true;
-}
-
-std::int32_t OpenMemoryFileCount() noexcept {
-    return openFiles.load(std::memory_order_relaxed);
 }
 
 }  // namespace orucnv::platform

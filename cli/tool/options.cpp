@@ -1,0 +1,204 @@
+#include "tool/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace orucnv::tool {
+namespace {
+
+// Long options are told apart from short ones by codes above every character.
+constexpr int kLongCode = 0x100;
+// getopt_long's code for an operand when the option string starts with '-': operands come back
+// in order, so options may follow them whatever POSIXLY_CORRECT says.
+constexpr int kOperand = 1;
+constexpr std::size_t kHelpColumn = 22;
+
+std::string Indented(const std::string &help) {
+    std::string out;
+    for (const char c : help) {
+        out += c;
+        if (c == '\n') {
+            out.append(kHelpColumn, ' ');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+OptionParser::OptionParser() {
+    Flag("help", 'h', "this help", nullptr);
+}
+
+void OptionParser::Flag(const char *name, char shortName, const char *help,
+                        std::function<void()> set) {
+    Declared d;
+    d.name = name;
+    d.shortName = shortName;
+    d.help = help;
+    d.set = std::move(set);
+    declared_.push_back(std::move(d));
+}
+
+void OptionParser::Value(const char *name, char shortName, const char *valueName,
+                         const char *missing, const char *help, TakeValue take) {
+    Declared d;
+    d.name = name;
+    d.shortName = shortName;
+    d.valueName = valueName;
+    d.missing = missing;
+    d.help = help;
+    d.take = std::move(take);
+    declared_.push_back(std::move(d));
+}
+
+void OptionParser::Text(std::string text) {
+    Declared d;
+    d.help = std::move(text);
+    d.isText = true;
+    declared_.push_back(std::move(d));
+}
+
+std::string OptionParser::Help() const {
+    std::string out;
+    for (const Declared &d : declared_) {
+        if (d.isText) {
+            out += d.help;
+            continue;
+        }
+        std::string left = "  ";
+        if (d.shortName != 0) {
+            left += std::string("-") + d.shortName + ", ";
+        }
+        left += "--" + d.name;
+        if (!d.valueName.empty()) {
+            left += " " + d.valueName;
+        }
+        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        out += left + Indented(d.help) + "\n";
+    }
+    return out;
+}
+
+OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
+    std::vector<option> longOptions;
+    std::string shortOptions = "-:";
+    for (std::size_t i = 0; i < declared_.size(); ++i) {
+        const Declared &d = declared_[i];
+        if (d.isText) {
+            continue;
+        }
+        const bool takesValue = !d.valueName.empty();
+        longOptions.push_back({d.name.c_str(), takesValue ? required_argument : no_argument,
+                               nullptr, kLongCode + static_cast<int>(i)});
+        if (d.shortName != 0) {
+            shortOptions += d.shortName;
+            if (takesValue) {
+                shortOptions += ':';
+            }
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    // getopt_long permutes and may rewrite its vector: give it copies.
+    std::vector<std::string> words{"orucnv"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    Outcome outcome;
+    const auto find = [&](int code) -> const Declared * {
+        if (code >= kLongCode && code - kLongCode < static_cast<int>(declared_.size())) {
+            return &declared_[static_cast<std::size_t>(code - kLongCode)];
+        }
+        for (const Declared &d : declared_) {
+            if (!d.isText && d.shortName != 0 && d.shortName == code) {
+                return &d;
+            }
+        }
+        return nullptr;
+    };
+    // The spelling of the option getopt_long just looked at, as typed ("-o", "--output").
+    const auto typed = [&](const Declared *d, bool isLong) {
+        return isLong || d->shortName == 0 ? "--" + d->name : std::string("-") + d->shortName;
+    };
+
+    opterr = 0;
+    optind = 0;  // a fresh scan, in case a parse ran before in this process
+    for (;;) {
+        int longIndex = -1;
+        const int code =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
+        if (code == -1) {
+            break;
+        }
+        if (code == kOperand) {
+            outcome.operands.emplace_back(optarg);
+            continue;
+        }
+        if (code == '?' || code == ':') {
+            const Declared *d = find(optopt);
+            const bool isLong = optopt >= kLongCode || optopt == 0;
+            if (code == ':' && d != nullptr) {
+                outcome.error = typed(d, isLong) + " needs " + d->missing;
+            } else if (d != nullptr && isLong) {
+                outcome.error = "--" + d->name + " takes no value";
+            } else if (optopt != 0 && optopt < kLongCode) {
+                outcome.error = std::string("unknown option -") + static_cast<char>(optopt);
+            } else {
+                std::string word = argv[optind - 1];
+                word = word.substr(0, word.find('='));
+                outcome.error = "unknown option " + word;
+            }
+            return outcome;
+        }
+        const Declared *d = find(code);
+        if (d == nullptr) {
+            outcome.error = "unknown option";
+            return outcome;
+        }
+        if (d->name == "help") {
+            outcome.help = true;
+            return outcome;
+        }
+        if (d->valueName.empty()) {
+            if (d->set) {
+                d->set();
+            }
+            continue;
+        }
+        const std::string value = optarg != nullptr ? optarg : "";
+        if (std::string why = d->take(value); !why.empty()) {
+            outcome.error = "--" + d->name + " " + value + ": " + why;
+            return outcome;
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        outcome.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+    }
+    return outcome;
+}
+
+void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags) {
+    parser.Text("\n" + prepare::PrepareHelpIntro());
+    for (const prepare::PrepareOptionSpec &spec : prepare::PrepareOptionSpecs()) {
+        const std::string name = spec.name;
+        if (spec.valueName == nullptr) {
+            parser.Flag(spec.name, 0, spec.help,
+                        [name, &flags] { prepare::TakePrepareOption(name, {}, flags); });
+        } else {
+            parser.Value(spec.name, 0, spec.valueName, spec.missing, spec.help,
+                         [name, &flags](const std::string &value) {
+                             return prepare::TakePrepareOption(name, value, flags);
+                         });
+        }
+    }
+    parser.Text(prepare::PrepareHelpOutro());
+}
+
+}  // namespace orucnv::tool

@@ -1,0 +1,59 @@
+// The options of a subcommand, declared once: getopt_long parses them (so `--name=value`,
+// bundled short flags and `--` work as in every other command-line tool) and the help text is
+// made from the same declarations.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "prepare/prepare_options.h"
+#include "tool/commands.h"
+
+namespace orucnv::tool {
+
+class OptionParser {
+  public:
+    // Returns an empty string, or why the value is refused ("not a number from 0 to 255").
+    using TakeValue = std::function<std::string(const std::string &value)>;
+
+    OptionParser();
+
+    // `--name` (and `-s` when shortName is not 0) without a value.
+    void Flag(const char *name, char shortName, const char *help, std::function<void()> set);
+    // `--name VALUE`, `--name=VALUE`, `-s VALUE` or `-sVALUE`. `missing` completes the sentence
+    // "--name needs ..." when the value is missing. A help text's further lines follow '\n'.
+    void Value(const char *name, char shortName, const char *valueName, const char *missing,
+               const char *help, TakeValue take);
+    // A text of its own in the help, before the options declared after it.
+    void Text(std::string text);
+
+    // The option lines (and texts) in declaration order, aligned as one table.
+    std::string Help() const;
+
+    struct Outcome {
+        bool help = false;                  // -h or --help was given
+        std::string error;                  // a usage error, without the command's name
+        std::vector<std::string> operands;  // everything that is not an option, in order
+    };
+    // The first usage error ends the parse.
+    Outcome Parse(const Arguments &args) const;
+
+  private:
+    struct Declared {
+        std::string name;
+        char shortName = 0;
+        std::string valueName;  // empty for a flag
+        std::string missing;
+        std::string help;
+        std::function<void()> set;
+        TakeValue take;
+        bool isText = false;
+    };
+    std::vector<Declared> declared_;
+};
+
+// Declares the options of input preparation (--as-is, --mono, --rate, ...) with their help.
+void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags);
+
+}  // namespace orucnv::tool

@@ -1,0 +1,2 @@
+// The unit without calls, compiled as C++.
+#include "header_unused.c"
