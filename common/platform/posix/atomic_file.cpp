@@ -161,7 +161,8 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
             if (errno == EEXIST) {
                 continue;
             }
-            return WriteOutcome::WriteFailed;
+            // No way to name it here (no /proc, no capability): write a named file instead.
+            return WriteNamedAndRename(path, data, size, keptMode);
         }
         TemporaryName temporary(std::move(name));
         if (::rename(temporary.Get(), path) != 0) {
