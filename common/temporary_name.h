@@ -37,12 +37,30 @@ class TemporaryName {
     bool committed_ = false;
 };
 
+// The longest file name (one path component) the file systems take, in bytes.
+inline constexpr std::size_t kLongestFileName = 255;
+
 // A name beside `path` that no other writer uses: the process and a count of this process's
-// writes keep concurrent conversions, in one process or several, apart.
-inline std::string TemporaryFor(const char *path) {
+// writes keep concurrent conversions, in one process or several, apart. `separators` are the
+// characters that end a folder in a path. The name fits kLongestFileName: when the target's
+// own name is too long for the suffix, it is cut (never inside a UTF-8 sequence), since the
+// suffix alone already makes it unique.
+inline std::string TemporaryFor(const char *path, const char *separators) {
     static std::atomic<unsigned> sequenceNumber{0};
-    return std::string(path) + ".tmp-" + std::to_string(CurrentProcessId()) + "-" +
-           std::to_string(sequenceNumber.fetch_add(1));
+    const std::string target(path);
+    const std::size_t slash = target.find_last_of(separators);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = ".tmp-" + std::to_string(CurrentProcessId()) + "-" +
+                               std::to_string(sequenceNumber.fetch_add(1));
+    std::size_t nameLength = target.size() - nameStart;
+    if (nameLength + suffix.size() > kLongestFileName) {
+        nameLength = kLongestFileName - suffix.size();
+        while (nameLength > 0 &&
+               (static_cast<unsigned char>(target[nameStart + nameLength]) & 0xC0) == 0x80) {
+            --nameLength;
+        }
+    }
+    return target.substr(0, nameStart + nameLength) + suffix;
 }
 
 }  // namespace orucnv::common

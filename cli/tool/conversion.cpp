@@ -5,8 +5,13 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 
+#include "common/captured_output.h"
 #include "common/file_io.h"
+#include "common/smf_reader.h"
+#include "reader/contents_block.h"
+#include "reader/device_messages.h"
 #include "tool/result_text.h"
 
 namespace orucnv::tool {
@@ -27,12 +32,17 @@ std::string ConversionResult::Describe() const {
     if (!error.empty()) {
         return error;
     }
+    // The converter could not create or write the output: say which.
+    if (code == ORUCNV_RESULT_CONVERTER_BIT(2) || code == ORUCNV_RESULT_CONVERTER_BIT(3)) {
+        return "conversion failed writing " + output + ": " + DescribeResult(code);
+    }
     return "conversion failed: " + DescribeResult(code);
 }
 
 ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
                               const ConvertOptions &options) {
     ConversionResult r;
+    r.output = output;
     if (image.size() > std::numeric_limits<std::uint32_t>::max()) {
         r.error = "the input is larger than 4 GiB";
         return r;
@@ -60,6 +70,36 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
 }
 
 namespace {
+
+constexpr std::size_t kKeptTextBytes = 256;
+
+// A WAVE image of two silent frames, 16-bit mono at 8000 Hz: a sound every mode takes.
+std::vector<std::uint8_t> TwoSilentFrames() {
+    return {'R', 'I', 'F', 'F', 40,  0,   0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+            16,  0,   0,   0,   1,   0,   1,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E, 0,   0,
+            2,   0,   16,  0,   'd', 'a', 't', 'a', 4,    0,    0,   0,   0,    0,    0,   0};
+}
+
+// The entries of the contents data block of a device file, by slot; nothing when the file
+// holds no such block.
+std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common::Bytes &image) {
+    const smf::File file = smf::ReadFile(image);
+    const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
+    for (const device::DeviceMessage &m : report.messages) {
+        if (m.kind != device::MessageKind::DataChunk) {
+            continue;
+        }
+        std::vector<std::optional<std::string>> texts(ORUCNV_TEXT_SLOT_COUNT);
+        for (const device::ContentsEntry &e : m.block.entries) {
+            const int slot = device::TagSlot(e.tag);
+            if (slot >= 0) {
+                texts[static_cast<std::size_t>(slot)] = std::string(e.text.begin(), e.text.end());
+            }
+        }
+        return texts;
+    }
+    return std::nullopt;
+}
 
 // The converter has written `output`; replace it, atomically again, by its standard form.
 void RewriteWithStandardHeader(const std::string &output, ConversionResult &r) {
@@ -103,6 +143,10 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     }
     ConversionResult call = ConvertImage(prepared.image, output, options);
     call.notes = std::move(prepared.notes);
+    // The library makes a file without a stream of a sound without frames, and succeeds.
+    if (call.ok && prepared.rate != 0 && prepared.frames == 0) {
+        call.warnings.push_back("the sound is empty (0 frames): the file holds no stream");
+    }
     if (call.ok && options.standardHeader) {
         RewriteWithStandardHeader(output, call);
     }
@@ -110,6 +154,49 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
 }
 
 }  // namespace
+
+std::vector<std::string> TextWarnings(const ConvertOptions &options) {
+    std::vector<std::string> warnings;
+    bool anyText = false;
+    for (std::size_t slot = 0; slot < ORUCNV_TEXT_SLOT_COUNT; ++slot) {
+        const std::string &text = options.texts[slot];
+        anyText = anyText || !text.empty();
+        if (text.size() > kKeptTextBytes) {
+            warnings.push_back(std::string(device::kContentsTags[slot]) +
+                               ": the text is longer than 256 bytes; only the first 256 are "
+                               "kept");
+        }
+    }
+    if (options.codeType != ORUCNV_CODE_TYPE_UTF8 || !anyText) {
+        return warnings;
+    }
+    ConvertOptions probe = options;
+    probe.mode = ORUCNV_MODE_ADPCM4;
+    std::optional<std::vector<std::optional<std::string>>> stored;
+    try {
+        common::CapturedOutput captured;
+        const ConversionResult r = ConvertImage(TwoSilentFrames(), captured.Path(), probe);
+        std::string error;
+        const auto bytes = captured.Take(error);
+        if (!r.ok || !bytes) {
+            return warnings;  // the real call will say what is wrong
+        }
+        stored = StoredTexts(*bytes);
+    } catch (const std::exception &) {
+        return warnings;
+    }
+    for (std::size_t slot = 0; slot < ORUCNV_TEXT_SLOT_COUNT; ++slot) {
+        if (options.texts[slot].empty()) {
+            continue;
+        }
+        if (!stored || !(*stored)[slot] || (*stored)[slot]->empty()) {
+            warnings.push_back(std::string(device::kContentsTags[slot]) +
+                               ": the text is not valid in the user's character set, so it "
+                               "cannot be converted to UTF-8 and is stored empty");
+        }
+    }
+    return warnings;
+}
 
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options) {

@@ -27,12 +27,14 @@ struct ConvertOptions {
 
 struct ConversionResult {
     bool ok = false;
-    bool called = false;             // OruCnv was called (not refused before)
-    std::int32_t value = 0;          // OruCnv's return value
-    std::uint32_t code = 0;          // the result code when the call failed
-    std::string error;               // a failure before the call: reading or preparing the input
-    std::vector<std::string> notes;  // what preparation did, one line each
-    std::string Describe() const;    // one line: the failure and its meaning
+    bool called = false;                // OruCnv was called (not refused before)
+    std::int32_t value = 0;             // OruCnv's return value
+    std::uint32_t code = 0;             // the result code when the call failed
+    std::string error;                  // a failure before the call: reading or preparing the input
+    std::vector<std::string> notes;     // what preparation did, one line each
+    std::vector<std::string> warnings;  // what the user may not expect of the result
+    std::string output;                 // the output as the user knows it, for failures
+    std::string Describe() const;       // one line: the failure and its meaning
 };
 
 // Converts the sound in `input` ("-" for standard input) into the file `output`. With
@@ -49,5 +51,11 @@ bool UseStandardHeaderLength(std::vector<std::uint8_t> &file);
 // One call of OruCnv on an image already prepared.
 ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
                               const ConvertOptions &options);
+
+// One line for each text the library will not keep as given: longer than the 256 bytes it
+// keeps, or (code type 0x23) not convertible from the user's character set, so stored empty.
+// The library itself is asked: the texts go through OruCnv once with a sound of two silent
+// frames, and the contents data block of that small file is read back.
+std::vector<std::string> TextWarnings(const ConvertOptions &options);
 
 }  // namespace orucnv::tool

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "common/captured_output.h"
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/standard_streams.h"
 #include "prepare/prepare_options.h"
@@ -20,8 +27,10 @@
 
 namespace orucnv::tool {
 
+using common::CapturedOutput;
+using common::IdentifyFile;
 using common::ReadWholeFile;
-using common::ScratchFile;
+using common::SameFile;
 using common::StandardErrorIsTerminal;
 using common::WriteWholeFile;
 namespace {
@@ -168,17 +177,83 @@ std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
     return {};
 }
 
+// The library keeps the first 256 bytes of a text: a tag file is read that far and one byte
+// more, so a longer text is known to be cut (and is cut as the library cuts it) without reading
+// an endless file to its end.
+constexpr std::size_t kTagFileBytes = 257;
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+std::optional<std::string> ReadTagFile(const std::string &path, std::string &error) {
+    std::error_code ec;
+    if (path != "-" && std::filesystem::is_directory(path, ec)) {
+        error = "cannot read " + path + ": it is a folder";
+        return std::nullopt;
+    }
+    const std::unique_ptr<std::FILE, FileCloser> opened(
+        path == "-" ? nullptr : std::fopen(path.c_str(), "rb"));
+    std::FILE *f = path == "-" ? stdin : opened.get();
+    if (f == nullptr) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text(kTagFileBytes, '\0');
+    const std::size_t n = std::fread(text.data(), 1, text.size(), f);
+    if (n < text.size() && std::ferror(f) != 0) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    text.resize(n);
+    return text;
+}
+
 bool ReadTagFiles(Request &r) {
     for (const TagFile &t : r.tagFiles) {
         std::string error;
-        const auto bytes = ReadWholeFile(t.path, error);
-        if (!bytes) {
+        const auto text = ReadTagFile(t.path, error);
+        if (!text) {
             Complain(kExitFailure, "--tag-file: " + error);
             return false;
         }
-        r.options.texts[static_cast<std::size_t>(t.slot)].assign(bytes->begin(), bytes->end());
+        r.options.texts[static_cast<std::size_t>(t.slot)] = *text;
     }
     return true;
+}
+
+// The files the command reads: the sounds and the tag files.
+std::vector<std::string> InputsOf(const Request &r) {
+    std::vector<std::string> inputs = r.inputs;
+    for (const TagFile &t : r.tagFiles) {
+        inputs.push_back(t.path);
+    }
+    return inputs;
+}
+
+// A usage error when an output is one of the inputs (the same file, however it is spelled):
+// writing it would destroy the input.
+std::string RefuseOverwritingInputs(const std::vector<std::string> &inputs,
+                                    const std::vector<std::string> &outputs) {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string *> read;
+    for (const std::string &input : inputs) {
+        if (const auto id = IdentifyFile(input)) {
+            read.emplace(std::pair(id->volume, id->file), &input);
+        }
+    }
+    for (const std::string &output : outputs) {
+        if (output == "-") {
+            continue;
+        }
+        if (const auto id = IdentifyFile(output)) {
+            const auto found = read.find(std::pair(id->volume, id->file));
+            if (found != read.end()) {
+                return "the output " + output + " is the input " + *found->second +
+                       " (the same file); writing it would destroy the input";
+            }
+        }
+    }
+    return {};
 }
 
 std::string StemName(const std::string &input) {
@@ -195,18 +270,45 @@ void PrintNotes(const std::string &input, const ConversionResult &r, bool quiet)
     }
 }
 
+// Once for the run: the texts are the same for every input.
+void PrintTextWarnings(const Request &r) {
+    if (r.quiet) {
+        return;
+    }
+    for (const std::string &warning : TextWarnings(r.options)) {
+        std::fprintf(stderr, "orucnv: warning: %s\n", warning.c_str());
+    }
+}
+
+void PrintWarnings(const std::string &input, const ConversionResult &r, bool quiet) {
+    if (quiet) {
+        return;
+    }
+    for (const std::string &warning : r.warnings) {
+        std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), warning.c_str());
+    }
+}
+
+// The converter writes into memory (no file is made), and the bytes go to standard output.
 int ConvertToStandardOutput(const std::string &input, const ConvertOptions &options, bool quiet) {
-    const ScratchFile scratch;
-    const ConversionResult r = ConvertFile(input, scratch.Path(), options);
+    CapturedOutput captured;
+    ConvertOptions inMemory = options;
+    inMemory.standardHeader = false;  // done here, on the bytes
+    ConversionResult r = ConvertFile(input, captured.Path(), inMemory);
+    r.output = "standard output";
+    std::string error;
+    auto bytes = captured.Take(error);
     PrintNotes(input, r, quiet);
     if (!r.ok) {
         return Complain(kExitFailure, input + ": " + r.Describe());
     }
+    PrintWarnings(input, r, quiet);
     if (options.prepare.dryRun) {
         return kExitSuccess;
     }
-    std::string error;
-    const auto bytes = ReadWholeFile(scratch.Path(), error);
+    if (bytes && options.standardHeader && !UseStandardHeaderLength(*bytes)) {
+        return Complain(kExitFailure, input + ": the converter did not write a device-form header");
+    }
     if (!bytes || !WriteWholeFile("-", *bytes, error)) {
         return Complain(kExitFailure, error);
     }
@@ -215,19 +317,25 @@ int ConvertToStandardOutput(const std::string &input, const ConvertOptions &opti
 
 int ConvertOne(const Request &r) {
     const std::string &input = r.inputs.front();
-    if (r.output == "-") {
-        return ConvertToStandardOutput(input, r.options, r.quiet);
-    }
     std::error_code ec;
     std::string output = r.output;
-    if (std::filesystem::is_directory(output, ec)) {
+    if (output != "-" && std::filesystem::is_directory(output, ec)) {
         output = (std::filesystem::path(output) / StemName(input)).string();
+    }
+    if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), {output});
+        !refused.empty()) {
+        return Complain(kExitUsage, "convert: " + refused);
+    }
+    PrintTextWarnings(r);
+    if (output == "-") {
+        return ConvertToStandardOutput(input, r.options, r.quiet);
     }
     const ConversionResult result = ConvertFile(input, output, r.options);
     PrintNotes(input, result, r.quiet);
     if (!result.ok) {
         return Complain(kExitFailure, input + ": " + result.Describe());
     }
+    PrintWarnings(input, result, r.quiet);
     if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
@@ -250,6 +358,10 @@ class Progress {
             Clear();
         }
         PrintNotes(input, r, quiet_);
+        if (!r.warnings.empty() && !quiet_) {
+            Clear();
+        }
+        PrintWarnings(input, r, quiet_);
         if (!r.ok) {
             ++failed_;
             Clear();
@@ -313,6 +425,11 @@ int ConvertMany(const Request &r) {
             return Complain(kExitUsage, "two inputs would both be written to " + outputs.back());
         }
     }
+    if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), outputs);
+        !refused.empty()) {
+        return Complain(kExitUsage, "convert: " + refused);
+    }
+    PrintTextWarnings(r);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
@@ -363,6 +480,7 @@ int RunConvert(const Arguments &args) {
     if (!ReadTagFiles(r)) {
         return kExitFailure;
     }
+
     return r.inputs.size() == 1 ? ConvertOne(r) : ConvertMany(r);
 }
 

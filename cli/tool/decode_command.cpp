@@ -1,6 +1,7 @@
 // orucnv decode FILE -o OUT.wav
 #include <cstdio>
 
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
@@ -56,6 +57,10 @@ int RunDecode(const Arguments &args) {
         return Complain(kExitUsage, "decode: needs FILE and -o OUT.wav (see --help)");
     }
     const std::string &input = parsed.operands.front();
+    if (output != "-" && common::SameFile(input, output)) {
+        return Complain(kExitUsage, "decode: the output " + output + " is the input " + input +
+                                        " (the same file); writing it would destroy the input");
+    }
     std::string error;
     const auto image = ReadWholeFile(input, error);
     if (!image) {

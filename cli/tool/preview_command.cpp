@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/captured_output.h"
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
 #include "reader/device_decoding.h"
@@ -18,8 +20,8 @@ namespace orucnv::tool {
 using device::DecodeDeviceFile;
 
 using common::Bytes;
+using common::CapturedOutput;
 using common::ReadWholeFile;
-using common::ScratchFile;
 using common::WriteWholeFile;
 namespace {
 
@@ -109,6 +111,13 @@ int RunPreview(const Arguments &args) {
         return Complain(kExitUsage, "preview: " + usage + " (see --help)");
     }
     r.input = parsed.operands.front();
+    for (const std::string *output : {&r.output, &r.plot}) {
+        if (*output != "-" && common::SameFile(r.input, *output)) {
+            return Complain(kExitUsage, "preview: the output " + *output + " is the input " +
+                                            r.input +
+                                            " (the same file); writing it would destroy the input");
+        }
+    }
     std::string error;
     const auto image = ReadWholeFile(r.input, error);
     if (!image) {
@@ -139,12 +148,14 @@ int RunPreview(const Arguments &args) {
                     prepare::DescribePrepared(prepared).c_str());
         return kExitSuccess;
     }
-    const ScratchFile scratch;
-    const ConversionResult result = ConvertImage(prepared.image, scratch.Path(), options);
+    // The device file is only looked at: it goes to memory, never to a file.
+    CapturedOutput captured;
+    ConversionResult result = ConvertImage(prepared.image, captured.Path(), options);
+    result.output = "the device file in memory";
+    const auto deviceFile = captured.Take(error);
     if (!result.ok) {
         return Complain(kExitFailure, r.input + ": " + result.Describe());
     }
-    const auto deviceFile = ReadWholeFile(scratch.Path(), error);
     if (!deviceFile) {
         return Complain(kExitFailure, error);
     }

@@ -58,12 +58,16 @@ class ScratchFolder {
     std::filesystem::path path_;
 };
 
-inline ToolRun RunTool(const std::vector<std::string> &args, const std::string &stdinPath = "") {
+// `shell` runs before the tool in the same shell (a cd, a umask, a limit, variables); the
+// tool is exec'd, so its exit status or signal is the run's.
+inline ToolRun RunTool(const std::vector<std::string> &args, const std::string &stdinPath = "",
+                       const std::string &shell = "") {
     static int counter = 0;
     const auto base =
         std::filesystem::temp_directory_path() /
         ("orucnv-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::string command = ShellQuote(ORUCNV_TOOL_PATH);
+    std::string command = shell.empty() ? std::string() : shell + "; exec ";
+    command.append(ShellQuote(ORUCNV_TOOL_PATH));
     for (const std::string &a : args) {
         command.push_back(' ');
         command.append(ShellQuote(a));

@@ -1,8 +1,10 @@
 // The orucnv command from the outside: exit codes, the one line a failure prints, inspect and
 // decode on device files built by hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
+#include <map>
 #include <regex>
 
 #include "cli/tool_runner.h"
@@ -141,6 +143,8 @@ TEST(ToolTest, FailuresExitOneWithTheCodeAndItsMeaning) {
         {{"decode", folder / "missing.mid", "-o", folder / "x.wav"}, R"(cannot open)"},
         {{"decode", wav, "-o", folder / "x.wav"}, R"(damaged at offset 0.*nothing decoded)"},
         {{"preview", folder / "missing.wav", "-o", folder / "x.wav"}, R"(cannot open)"},
+        {{"convert", wav, "-o", folder / "no/such/out.mid"},
+         R"(^orucnv: .*in\.wav: conversion failed writing .*/no/such/out\.mid: 0x5A000103 )"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -378,6 +382,226 @@ TEST(ToolTest, DecodeToAMissingFolderFailsCleanly) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(testing::LineCount(run.err), 1u);
     EXPECT_NE(run.err.find("cannot create"), std::string::npos) << run.err;
+}
+
+// Every file of a folder (and of its folders) with its bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (e.is_symlink() || !e.is_regular_file()) {
+            files[std::filesystem::relative(e.path(), folder).string()] = "(not a file)";
+        } else {
+            files[std::filesystem::relative(e.path(), folder).string()] = testing::Slurp(e.path());
+        }
+    }
+    return files;
+}
+
+mode_t ModeOf(const std::string &path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+SmfBytes OneSecondWave() {
+    std::vector<std::int16_t> samples(16000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>((i * 2654435761u) >> 17);
+    }
+    return testing::MakeWave(1, 16000, 16, testing::Pcm16LE(samples));
+}
+
+TEST(ToolTest, RefusesToWriteOverOneOfItsInputs) {
+    const testing::ScratchFolder folder("same-file");
+    const std::string dir = folder.Path().string();
+    testing::WriteFile(folder / "a.wav", OneSecondWave());
+    testing::WriteFile(folder / "a.mid", OneSecondWave());  // a sound despite its name
+    testing::WriteFile(folder / "x.mid", SmallDeviceFile());
+    testing::WriteFile(folder / "tag.txt", {'T', 'i', 't', 'l', 'e'});
+    std::filesystem::create_directories(folder / "d");
+    testing::WriteFile(folder / "d/b.mid", OneSecondWave());
+    std::filesystem::create_symlink("a.wav", folder / "link.wav");
+    std::filesystem::create_hard_link(folder / "a.wav", folder / "hard.wav");
+    struct Case {
+        std::vector<std::string> args;  // run in the folder
+        const char *output;             // as the line names it
+        const char *input;
+        std::string stdinPath = "";
+    };
+    const Case cases[] = {
+        {{"convert", "a.wav", "-o", "a.wav"}, "a.wav", "a.wav"},
+        {{"convert", "a.wav", "-o", "./a.wav"}, "./a.wav", "a.wav"},
+        {{"convert", "a.wav", "-o", dir + "/a.wav"}, "/a.wav", "a.wav"},
+        {{"convert", dir + "/a.wav", "-o", "a.wav"}, "a.wav", "/a.wav"},
+        {{"convert", "a.wav", "-o", "link.wav"}, "link.wav", "a.wav"},
+        {{"convert", "link.wav", "-o", "a.wav"}, "a.wav", "link.wav"},
+        {{"convert", "a.wav", "-o", "hard.wav"}, "hard.wav", "a.wav"},
+        {{"convert", "a.mid", "-o", "."}, "a.mid", "a.mid"},
+        {{"convert", "-", "-o", "a.wav"}, "a.wav", "-", dir + "/a.wav"},
+        {{"convert", "a.wav", "--tag-file", "ST=tag.txt", "-o", "tag.txt"}, "tag.txt", "tag.txt"},
+        {{"convert", "a.wav", "d/b.mid", "-o", "d"}, "d/b.mid", "d/b.mid"},
+        {{"convert", "x.mid", "a.wav", "-o", "."}, "./x.mid", "x.mid"},
+        {{"decode", "x.mid", "-o", "x.mid"}, "x.mid", "x.mid"},
+        {{"decode", "x.mid", "-o", dir + "/./x.mid"}, "x.mid", "x.mid"},
+        {{"preview", "a.wav", "-o", "hard.wav"}, "hard.wav", "a.wav"},
+        {{"preview", "a.wav", "-o", "out.wav", "--plot", "link.wav"}, "link.wav", "a.wav"},
+    };
+    const auto before = Snapshot(folder.Path());
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const auto &a : c.args) {
+            joined += a + " ";
+        }
+        SCOPED_TRACE(joined);
+        const testing::ToolRun run = RunTool(c.args, c.stdinPath, "cd " + testing::ShellQuote(dir));
+        EXPECT_EQ(run.exit, 2) << run.err;
+        EXPECT_EQ(testing::LineCount(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.output) + " is the input "), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(std::string(c.input) + " (the same file)"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(Snapshot(folder.Path()) == before) << "nothing written, nothing changed";
+    }
+}
+
+// Under a file-size limit the kernel stops the tool with SIGXFSZ in the middle of writing, as
+// a kill would: nothing may stay behind, in the output's folder or the temporary folder.
+TEST(ToolTest, AKilledRunLeavesNoFileBehind) {
+    const testing::ScratchFolder folder("killed");
+    const std::string dir = folder.Path().string();
+    std::filesystem::create_directories(folder / "work");
+    std::filesystem::create_directories(folder / "tmp");
+    testing::WriteFile(folder / "work/in.wav", OneSecondWave());
+    const std::string limit = "cd " + testing::ShellQuote(folder / "work") +
+                              "; ulimit -f 8; export TMPDIR=" + testing::ShellQuote(folder / "tmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"convert", "in.wav", "-o", "out.mid"},
+        {"convert", "in.wav", "-o", "-"},
+        {"preview", "in.wav", "-o", "out.wav"},
+        {"decode", "../device.mid", "-o", "out.wav"},
+    };
+    ASSERT_EQ(RunTool({"convert", folder / "work/in.wav", "-o", folder / "device.mid"}).exit, 0);
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args[0] + " -o " + args[3]);
+        const testing::ToolRun run = RunTool(args, "", limit);
+        ASSERT_EQ(run.exit, 128 + SIGXFSZ) << "the run was expected to be stopped\n" << run.err;
+        EXPECT_EQ(Snapshot(folder / "work"),
+                  (std::map<std::string, std::string>{
+                      {"in.wav", testing::Slurp(folder / "work/in.wav")}}));
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp"));
+    }
+}
+
+TEST(ToolTest, TakesEveryOutputNameTheFileSystemTakes) {
+    const testing::ScratchFolder folder("long-names");
+    testing::WriteFile(folder / "in.wav", OneSecondWave());
+    testing::WriteFile(folder / "in.mid", SmallDeviceFile());
+    for (const std::size_t length : {243u, 244u, 250u, 255u}) {
+        for (const char *command : {"convert", "decode"}) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(length));
+            const std::string output = folder / std::string(length, 'L');
+            const testing::ToolRun run = RunTool(
+                {command, folder / (command == std::string("convert") ? "in.wav" : "in.mid"), "-o",
+                 output});
+            EXPECT_EQ(run.exit, 0) << run.err;
+            EXPECT_TRUE(std::filesystem::is_regular_file(output));
+            EXPECT_EQ(Snapshot(folder.Path()).size(), 3u) << "no temporary file stays behind";
+            std::filesystem::remove(output);
+        }
+    }
+}
+
+TEST(ToolTest, AReplacedOutputKeepsItsPermissionBits) {
+    const testing::ScratchFolder folder("modes");
+    testing::WriteFile(folder / "in.wav", OneSecondWave());
+    testing::WriteFile(folder / "in.mid", SmallDeviceFile());
+    struct Case {
+        const char *command;
+        const char *input;
+        mode_t existing;  // 0: no file there before
+        const char *umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"convert", "in.wav", 0600, "022", 0600}, {"convert", "in.wav", 0755, "022", 0755},
+        {"convert", "in.wav", 0444, "022", 0444}, {"convert", "in.wav", 0666, "077", 0666},
+        {"convert", "in.wav", 0, "022", 0644},    {"convert", "in.wav", 0, "077", 0600},
+        {"decode", "in.mid", 0640, "022", 0640},  {"decode", "in.mid", 0, "027", 0640},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " over " + std::to_string(c.existing));
+        const std::string output = folder / "out";
+        if (c.existing != 0) {
+            testing::WriteFile(output, {1, 2, 3});
+            ASSERT_EQ(::chmod(output.c_str(), c.existing), 0);
+        }
+        const testing::ToolRun run = RunTool({c.command, folder / c.input, "-o", output}, "",
+                                             std::string("umask ") + c.umask);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        EXPECT_NE(testing::Slurp(output), std::string("\x01\x02\x03"));
+        EXPECT_EQ(ModeOf(output), c.expected);
+        std::filesystem::remove(output);
+    }
+}
+
+TEST(ToolTest, WarnsOfTextsNotKeptAsGiven) {
+    const testing::ScratchFolder folder("texts");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, OneSecondWave());
+    testing::WriteFile(folder / "300.txt", SmfBytes(300, 'c'));
+    testing::WriteFile(folder / "256.txt", SmfBytes(256, 'c'));
+    const std::string longText(257, 't');
+    const std::string cut = ": the text is longer than 256 bytes; only the first 256 are kept";
+    const std::string empty =
+        ": the text is not valid in the user's character set, so it "
+        "cannot be converted to UTF-8 and is stored empty";
+    struct Case {
+        const char *what;
+        std::vector<std::string> options;
+        std::vector<std::string> warnings;  // each "orucnv: warning: " and this
+    };
+    const Case cases[] = {
+        {"256 bytes are kept whole", {"--tag", "ST=" + std::string(256, 's')}, {}},
+        {"257 bytes are cut", {"--tag", "ST=" + longText}, {"ST" + cut}},
+        {"a tag file of 256 bytes", {"--tag-file", "CR=" + (folder / "256.txt")}, {}},
+        {"a tag file of 300 bytes", {"--tag-file", "CR=" + (folder / "300.txt")}, {"CR" + cut}},
+        {"an endless tag file", {"--tag-file", "GR=/dev/zero"}, {"GR" + cut}},
+        {"two texts",
+         {"--tag", "VN=" + longText, "--tag", "UD=" + longText},
+         {"VN" + cut, "UD" + cut}},
+        {"UTF-8 converts", {"--code-type", "0x23", "--tag", "ST=Caf\xC3\xA9"}, {}},
+        {"invalid UTF-8 is stored empty",
+         {"--code-type", "0x23", "--tag", "ST=Caf\xE9", "--tag", "AN=ok"},
+         {"ST" + empty}},
+        {"raw bytes are stored as given", {"--tag", "ST=Caf\xE9"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"convert", wav, "-o", folder / "out.mid"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const testing::ToolRun run = RunTool(args, "", "export LC_ALL=C.UTF-8");
+        EXPECT_EQ(run.exit, 0) << run.err;
+        std::string expected;
+        for (const std::string &w : c.warnings) {
+            expected += "orucnv: warning: " + w + "\n";
+        }
+        EXPECT_EQ(run.err, expected);
+    }
+}
+
+TEST(ToolTest, WarnsThatASoundWithoutFramesMakesAFileWithoutStream) {
+    const testing::ScratchFolder folder("empty-sound");
+    testing::WriteFile(folder / "empty.aiff", testing::MakeAiff(1, 0, 16, 8000, {}));
+    const testing::ToolRun run =
+        RunTool({"convert", folder / "empty.aiff", "-o", folder / "out.mid"});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "orucnv: " + (folder / "empty.aiff") +
+                           ": warning: the sound is empty (0 frames): the file holds no stream\n");
+    EXPECT_EQ(RunTool({"inspect", folder / "out.mid"}).exit, 0) << "the file the library made";
+    // A sound with frames gets no such warning.
+    testing::WriteFile(folder / "one.wav",
+                       testing::MakeWave(1, 8000, 16, testing::Pcm16LE({7, 7})));
+    EXPECT_EQ(RunTool({"convert", folder / "one.wav", "-o", folder / "out.mid"}).err, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/platform/win32/wide_name.h"
 #include "common/temporary_name.h"
 
 namespace orucnv::common {
@@ -47,7 +48,12 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
 }  // namespace
 
 bool RemoveFile(const char *path) noexcept {
-    return ::DeleteFileA(path) != 0;
+    try {
+        const std::wstring wide = WideName(path);
+        return !wide.empty() && ::DeleteFileW(wide.c_str()) != 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 unsigned long CurrentProcessId() noexcept {
@@ -55,11 +61,18 @@ unsigned long CurrentProcessId() noexcept {
 }
 
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
+    const std::wstring target = WideName(path);
+    if (target.empty()) {
+        return WriteOutcome::CannotCreate;
+    }
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = TemporaryFor(path);
-        const HANDLE h = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::string name = TemporaryFor(path, "/\\:");
+        const std::wstring wideName = WideName(name.c_str());
+        const HANDLE h = wideName.empty()
+                             ? INVALID_HANDLE_VALUE
+                             : ::CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
             continue;
         }
@@ -71,7 +84,7 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
         if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
             return WriteOutcome::WriteFailed;
         }
-        if (!::MoveFileExA(temporary.Get(), path,
+        if (!::MoveFileExW(wideName.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return WriteOutcome::WriteFailed;
         }
