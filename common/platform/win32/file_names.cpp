@@ -1,7 +1,8 @@
 #include "common/file_names.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <memory>
