@@ -14,10 +14,12 @@
 #include <set>
 #include <thread>
 
+#include "common/batch_support.h"
 #include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/standard_streams.h"
+#include "orucnv/converter.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
@@ -430,6 +432,10 @@ int ConvertMany(const Request &r) {
         return Complain(kExitUsage, "convert: " + refused);
     }
     PrintTextWarnings(r);
+    // Workers that each load and free the converter, and map and unmap their buffers, for
+    // every file would wait on each other in the kernel.
+    common::KeepFreedMemoryForReuse();
+    const common::PinnedLibrary converter(CNV_LIBRARY_NAME);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
