@@ -21,7 +21,11 @@ struct DecodedSound {
     bool exact16 = false;           // every sample is an exact 16-bit value (8- or 16-bit PCM)
 };
 
-// Throws PrepareError when the bytes are no sound this build reads.
+// The refusal of a header declaring a rate outside kLowestPlausibleRate..kHighestPlausibleRate.
+std::string DamagedRateMessage(double rate);
+
+// Throws PrepareError when the bytes are no sound this build reads, or declare a rate no sound
+// has (DamagedRateMessage).
 DecodedSound DecodeSound(std::span<const uint8_t> image);
 
 // 8/16-bit PCM WAVE (format tag 1) and plain AIFF, read without any library.

@@ -1,5 +1,7 @@
 // The build without libsndfile and soxr: native 8/16-bit PCM is read directly; nothing is
 // resampled.
+#include <algorithm>
+
 #include "prepare/decoder.h"
 #include "prepare/resampler.h"
 
@@ -7,6 +9,18 @@ namespace orucnv::prepare {
 
 bool PreparationAvailable() noexcept {
     return false;
+}
+
+std::string SoundHeadCheck(std::span<const uint8_t> head) {
+    const auto startsWith = [&](const char *id) {
+        return head.size() >= 4 && std::equal(id, id + 4, head.begin(), [](char a, uint8_t b) {
+                   return static_cast<uint8_t>(a) == b;
+               });
+    };
+    if (head.empty() || startsWith("RIFF") || startsWith("FORM")) {
+        return "";
+    }
+    return "its first bytes begin no WAVE or AIFF file (this build reads no other format)";
 }
 
 DecodedSound DecodeSound(std::span<const uint8_t> image) {

@@ -41,6 +41,15 @@
 
 namespace orucnv::prepare {
 
+// Where an input's bytes come from: a regular file, or a stream (a pipe, socket or device).
+// Only a stream explains placeholder sizes by a pipe.
+enum class InputOrigin { File, Stream };
+
+// The sample rates a header can plausibly declare, inclusive; any other is a damaged header
+// and the input is refused before anything is made of it.
+inline constexpr double kLowestPlausibleRate = 1000.0;
+inline constexpr double kHighestPlausibleRate = 768000.0;
+
 // True when this build can decode, mix, resample and requantise (libsndfile and soxr present).
 bool PreparationAvailable() noexcept;
 
@@ -84,7 +93,18 @@ struct PreparedInput {
 
 // Decides and, where needed, prepares. Throws PrepareError for an input that cannot be read or
 // prepared, std::bad_alloc when memory runs out.
-PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options);
+PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options,
+                           InputOrigin origin = InputOrigin::File);
+
+// An input as read, with where it came from.
+struct InputFile {
+    std::vector<uint8_t> bytes;
+    InputOrigin origin = InputOrigin::File;
+};
+
+// The same on bytes it may keep: an image handed over as it stands is these bytes (moved, not
+// copied), and a repair of size fields is made in them.
+PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options);
 
 // Decoded sound: interleaved samples, full scale +-1.0.
 struct AudioFrames {
@@ -110,7 +130,14 @@ double SignalToNoiseDb(std::span<const float> reference, std::span<const float> 
 // Size of the stream the library encodes from `frames` frames.
 uint64_t StreamBytes(bool pcm8, uint16_t channels, uint64_t frames) noexcept;
 
-// Reads a whole file, or standard input to its end for "-". Throws PrepareError naming the path.
+// "" when `head`, the first bytes of an input (all of it when short), may begin a sound this
+// build reads; else why not, so an endless or foreign stream is refused before it is read.
+std::string SoundHeadCheck(std::span<const uint8_t> head);
+
+// Reads a whole file, or standard input to its end for "-", at most 4 GiB (the most the library
+// takes); unless `asIs`, an input whose first bytes are no sound (SoundHeadCheck) is refused
+// before the rest is read. Throws PrepareError naming the path.
+InputFile ReadInputFile(const std::string &path, bool asIs = false);
 std::vector<uint8_t> ReadInputBytes(const std::string &path);
 std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream);
 

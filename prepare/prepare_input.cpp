@@ -250,34 +250,85 @@ class Preparation {
     std::vector<std::string> steps_;
 };
 
-}  // namespace
+std::string RateText(double rate) {
+    if (std::isnan(rate)) {
+        return "NaN";
+    }
+    if (std::isinf(rate)) {
+        return rate < 0 ? "-Inf" : "Inf";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.10g", rate);
+    return text;
+}
 
-PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options) {
+// A header that cannot be right: refused before anything is made in proportion to it.
+void RefuseDamagedHeader(const NativeSound &sound) {
+    if (!(sound.declaredRate >= kLowestPlausibleRate &&
+          sound.declaredRate <= kHighestPlausibleRate)) {
+        throw PrepareError(DamagedRateMessage(sound.declaredRate));
+    }
+    // WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes that hold
+    // them (12 in 2, 20 in 3). AIFF defines every size from 1 to 32 bits.
+    const bool wave = sound.container == Container::Wave;
+    const uint32_t bytes = (sound.bits + 7u) / 8u;
+    const bool whole = sound.bits % 8 == 0;
+    const bool held = sound.formatTag == 1 && sound.bits > 8 &&
+                      sound.blockAlign == static_cast<uint32_t>(sound.channels) * bytes;
+    if (wave && sound.bits != 0 && !whole && !held) {
+        throw PrepareError("the header declares " + std::to_string(sound.bits) +
+                           "-bit samples in " + std::to_string(sound.blockAlign) +
+                           "-byte frames of " + std::to_string(sound.channels) +
+                           " channels, which WAVE does not define: it is damaged");
+    }
+}
+
+PreparedInput Prepare(std::span<const uint8_t> fileBytes, std::vector<uint8_t> *owned,
+                      const PrepareOptions &options, InputOrigin origin) {
     PreparedInput out;
+    const auto handOver = [&](std::span<const uint8_t> bytes) {
+        if (owned) {
+            out.image = std::move(*owned);
+        } else {
+            out.image.assign(bytes.begin(), bytes.end());
+        }
+    };
     if (options.asIs) {
-        out.image.assign(fileBytes.begin(), fileBytes.end());
+        handOver(fileBytes);
         out.passedThrough = true;
         if (const auto sound = ReadNativeHeader(fileBytes)) {
             SetNativeFacts(out, *sound, options.pcm8);
         }
         return out;
     }
-    std::optional<RepairedImage> repaired = RepairPlaceholderSizes(fileBytes);
+    // Only the few size fields change: in the caller's bytes when they are ours to keep,
+    // else in a copy.
+    const std::optional<RepairPlan> plan = PlanSizeRepair(fileBytes, origin);
+    std::vector<uint8_t> repairedCopy;
     std::span<const uint8_t> current = fileBytes;
-    if (repaired) {
-        out.notes.push_back(repaired->note);
-        current = repaired->image;
+    if (plan) {
+        out.notes.push_back(plan->note);
+        if (owned) {
+            ApplySizeRepair(*plan, *owned);
+        } else {
+            repairedCopy.assign(fileBytes.begin(), fileBytes.end());
+            ApplySizeRepair(*plan, repairedCopy);
+            current = repairedCopy;
+        }
     }
     const auto sound = ReadNativeHeader(current);
     if (sound && AcceptedAsIs(*sound, options.pcm8) && RequestedChange(*sound, options).empty()) {
         SetNativeFacts(out, *sound, options.pcm8);
-        if (repaired) {
-            out.image = std::move(repaired->image);
+        if (plan && !owned) {
+            out.image = std::move(repairedCopy);
         } else {
-            out.image.assign(fileBytes.begin(), fileBytes.end());
-            out.passedThrough = true;
+            handOver(current);
         }
+        out.passedThrough = !plan;
         return out;
+    }
+    if (sound) {
+        RefuseDamagedHeader(*sound);
     }
     if (!PreparationAvailable()) {
         RefuseWithoutPreparation(sound, options);
@@ -288,6 +339,23 @@ PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOpti
     }
     Preparation(std::move(decoded), options).Run(out);
     return out;
+}
+
+}  // namespace
+
+std::string DamagedRateMessage(double rate) {
+    return "the header declares a sample rate of " + RateText(rate) + " Hz, outside " +
+           RateText(kLowestPlausibleRate) + ".." + RateText(kHighestPlausibleRate) +
+           " Hz: it is damaged";
+}
+
+PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options,
+                           InputOrigin origin) {
+    return Prepare(fileBytes, nullptr, options, origin);
+}
+
+PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options) {
+    return Prepare(input.bytes, &input.bytes, options, input.origin);
 }
 
 }  // namespace orucnv::prepare

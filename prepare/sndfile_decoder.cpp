@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "prepare/decoder.h"
 
@@ -178,7 +179,37 @@ std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
     return speakers;
 }
 
+constexpr sf_count_t kBlockSamples = 65536;
+
+SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    return SndfileHandle(sf_open_virtual(&io, SFM_READ, &info, &memory));
+}
+
 }  // namespace
+
+std::string SoundHeadCheck(std::span<const uint8_t> head) {
+    // Containers whose header may lie beyond the first bytes are read on; the full read
+    // decides.
+    static constexpr std::string_view kMagic[] = {"RIFF", "RIFX", "RF64", "BW64", "FORM", "riff",
+                                                  "caff", "fLaC", "OggS", "ID3",  ".snd", "dns."};
+    for (std::string_view magic : kMagic) {
+        if (head.size() >= magic.size() &&
+            std::equal(magic.begin(), magic.end(), head.begin(),
+                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+            return "";
+        }
+    }
+    if (head.empty()) {
+        return "";
+    }
+    MemoryFile memory{head, 0};
+    SF_INFO info{};
+    if (OpenVirtual(memory, info)) {
+        return "";
+    }
+    return "its first bytes begin no WAVE, AIFF or other sound format this build reads";
+}
 
 bool PreparationAvailable() noexcept {
     return true;
@@ -186,15 +217,17 @@ bool PreparationAvailable() noexcept {
 
 DecodedSound DecodeSound(std::span<const uint8_t> image) {
     MemoryFile memory{image, 0};
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
-    SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    SndfileHandle file = OpenVirtual(memory, info);
     if (!file) {
         throw PrepareError(std::string("cannot read the input as a sound: ") +
                            sf_strerror(nullptr));
     }
-    if (info.channels < 1 || info.channels > 0xFFFF || info.samplerate < 1) {
-        throw PrepareError("the input declares no usable channel count or sample rate");
+    if (info.channels < 1 || info.channels > 0xFFFF) {
+        throw PrepareError("the input declares no usable channel count");
+    }
+    if (info.samplerate < kLowestPlausibleRate || info.samplerate > kHighestPlausibleRate) {
+        throw PrepareError(DamagedRateMessage(info.samplerate));
     }
     DecodedSound decoded;
     decoded.container = ContainerName(info.format);
@@ -205,7 +238,9 @@ DecodedSound DecodeSound(std::span<const uint8_t> image) {
     decoded.speakers = Speakers(file.get(), decoded.audio.channels);
     // Float samples of integer files at full scale +-1.0; float files as they are stored.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    constexpr sf_count_t kChunkFrames = 65536;
+    // Blocks of a fixed number of samples, whatever the channel count, so memory follows the
+    // bytes decoded rather than the header's channel count.
+    const sf_count_t kChunkFrames = std::max<sf_count_t>(1, kBlockSamples / info.channels);
     std::vector<float> &samples = decoded.audio.samples;
     for (;;) {
         const size_t done = samples.size();

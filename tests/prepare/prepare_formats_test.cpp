@@ -275,6 +275,11 @@ TEST(PrepareFormats, RequestedRates) {
         if (c.rate >= 100) {
             EXPECT_NEAR(p.durationSeconds, 0.5, 0.01);
         }
+        if (c.rate < kLowestPlausibleRate) {
+            // Read back as an input, such a header is damage.
+            EXPECT_THROW(PrepareInput(p.image, o), PrepareError);
+            continue;
+        }
         EXPECT_EQ(PrepareInput(p.image, o).passedThrough, RateAllowed(c.pcm8, c.channels, c.rate));
     }
 }
