@@ -224,6 +224,10 @@ class Preparation {
             steps_.push_back("prepared: gain " + Decibels(options_.gainDb));
         }
         if (options_.normalize) {
+            if (!(Peak(audio_.samples) > 0.0f)) {
+                steps_.push_back("prepared: not normalized: the sound holds no finite level");
+                return;
+            }
             const double gain = Normalize(audio_.samples);
             touched_ = true;
             steps_.push_back("prepared: normalized the peak to -1 dBFS (gain " + Decibels(gain) +
@@ -277,9 +281,8 @@ void RefuseDamagedHeader(const NativeSound &sound) {
                       sound.blockAlign == static_cast<uint32_t>(sound.channels) * bytes;
     if (wave && sound.bits != 0 && !whole && !held) {
         throw PrepareError("the header declares " + std::to_string(sound.bits) +
-                           "-bit samples in " + std::to_string(sound.blockAlign) +
-                           "-byte frames of " + std::to_string(sound.channels) +
-                           " channels, which WAVE does not define: it is damaged");
+                           "-bit samples, which WAVE does not define (its samples fill whole "
+                           "bytes, or 9 to 31 bits in the bytes that hold them): it is damaged");
     }
 }
 

@@ -26,7 +26,9 @@ class DitherSource {
 float Peak(std::span<const float> samples) noexcept {
     float peak = 0.0f;
     for (float s : samples) {
-        peak = std::fmax(peak, std::fabs(s));
+        if (std::isfinite(s)) {
+            peak = std::fmax(peak, std::fabs(s));
+        }
     }
     return peak;
 }
@@ -40,7 +42,7 @@ void ApplyGainDb(std::span<float> samples, double gainDb) noexcept {
 
 double Normalize(std::span<float> samples) noexcept {
     const float peak = Peak(samples);
-    if (!(peak > 0.0f) || !std::isfinite(peak)) {
+    if (!(peak > 0.0f)) {
         return 0.0;
     }
     const double gainDb = kNormalizePeakDb - 20.0 * std::log10(static_cast<double>(peak));

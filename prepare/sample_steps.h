@@ -7,7 +7,8 @@
 
 namespace orucnv::prepare {
 
-// Largest absolute sample value.
+// Largest absolute value of the finite samples (infinite and NaN ones carry no level; the
+// 16-bit step clips or zeroes them).
 float Peak(std::span<const float> samples) noexcept;
 
 void ApplyGainDb(std::span<float> samples, double gainDb) noexcept;
@@ -15,7 +16,8 @@ void ApplyGainDb(std::span<float> samples, double gainDb) noexcept;
 // The peak level normalisation aims at: -1 dBFS.
 inline constexpr double kNormalizePeakDb = -1.0;
 
-// Scales so the peak sits at -1 dBFS; returns the gain applied in dB (0 for silence).
+// Scales so the peak of the finite samples sits at -1 dBFS; returns the gain applied in dB
+// (0 for silence).
 double Normalize(std::span<float> samples) noexcept;
 
 struct Quantized {
