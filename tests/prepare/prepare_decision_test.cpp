@@ -340,8 +340,7 @@ TEST(PrepareDecision, ImplausibleRatesAreDamagedHeaders) {
         try {
             PrepareInput(image, Adpcm());
         } catch (const PrepareError &error) {
-            EXPECT_EQ(std::string(error.what()).find("damaged"), std::string::npos)
-                << error.what();
+            EXPECT_EQ(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -243,6 +244,35 @@ TEST(PrepareFormats, GainAndNormalizeComeBeforeTheSixteenBitStep) {
     p = PrepareInput(half, o);
     EXPECT_EQ(peakOf(p), 32768);
     EXPECT_TRUE(Mentions(p, "clipped"));
+}
+
+// Infinite and NaN samples of a float file carry no level: the peak of the others is brought to
+// -1 dBFS, and the infinite ones are clipped and counted.
+TEST(PrepareFormats, NormalizeLooksPastInfiniteSamples) {
+    std::vector<float> samples(4000, 0.25f);
+    for (size_t i = 1; i < samples.size(); i += 2) {
+        samples[i] = -0.25f;
+    }
+    samples[100] = std::numeric_limits<float>::infinity();
+    samples[200] = std::numeric_limits<float>::quiet_NaN();
+    PrepareOptions o = Options();
+    o.normalize = true;
+    o.dither = false;
+    const PreparedInput p =
+        PrepareInput(WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, samples), o);
+    const auto back = ReadSound(p.image).pcm16;
+    ASSERT_EQ(back.size(), samples.size());
+    const int expected = static_cast<int>(std::lround(32768 * std::pow(10.0, -1.0 / 20)));
+    EXPECT_NEAR(back[0], expected, 1);
+    EXPECT_NEAR(back[1], -expected, 1);
+    EXPECT_EQ(back[100], 32767);
+    EXPECT_EQ(back[200], 0);
+    EXPECT_TRUE(Mentions(p, "normalized the peak to -1 dBFS (gain +11.0 dB)"));
+    EXPECT_TRUE(Mentions(p, "1 samples beyond full scale were clipped"));
+
+    const PreparedInput silent = PrepareInput(
+        WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, std::vector<float>(400, 0.0f)), o);
+    EXPECT_TRUE(Mentions(silent, "not normalized"));
 }
 
 TEST(PrepareFormats, RequestedRates) {
