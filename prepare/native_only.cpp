@@ -23,8 +23,24 @@ std::string SoundHeadCheck(std::span<const uint8_t> head) {
     return "its first bytes begin no WAVE or AIFF file (this build reads no other format)";
 }
 
-DecodedSound DecodeSound(std::span<const uint8_t> image) {
-    return DecodeNativePcm(image);
+OpenedSound OpenSound(std::span<const uint8_t> image) {
+    return OpenNativePcm(image);
+}
+
+struct StreamResampler::State {};
+
+StreamResampler::StreamResampler(uint32_t, uint32_t, uint16_t) {
+    throw PrepareError("this build cannot resample (it was made without soxr)");
+}
+
+StreamResampler::~StreamResampler() = default;
+
+void StreamResampler::Process(const float *, size_t, const Sink &) {}
+
+void StreamResampler::Finish(const Sink &) {}
+
+uint64_t ResampledFramesBound(uint64_t frames, uint32_t, uint32_t) noexcept {
+    return frames;
 }
 
 AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {

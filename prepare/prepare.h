@@ -62,13 +62,15 @@ RateRange RateLimits(bool pcm8, uint16_t channels) noexcept;
 bool RateAllowed(bool pcm8, uint16_t channels, uint32_t rate) noexcept;
 
 struct PrepareOptions {
-    bool pcm8 = false;             // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
-    bool asIs = false;             // hand the bytes over unchanged (--as-is)
-    bool mono = false;             // force one channel (--mono)
-    std::optional<uint32_t> rate;  // the stream rate asked for (--rate N)
-    double gainDb = 0.0;           // gain in decibels before the 16-bit step (--gain DB)
-    bool normalize = false;        // peak to -1 dBFS after the gain (--normalize)
-    bool dither = true;            // TPDF dither when reducing bit depth (false: --no-dither)
+    bool pcm8 = false;                   // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
+    bool asIs = false;                   // hand the bytes over unchanged (--as-is)
+    bool mono = false;                   // force one channel (--mono)
+    std::optional<uint32_t> rate;        // the stream rate asked for (--rate N)
+    double gainDb = 0.0;                 // gain in decibels before the 16-bit step (--gain DB)
+    bool normalize = false;              // peak to -1 dBFS after the gain (--normalize)
+    bool dither = true;                  // TPDF dither when reducing bit depth (false: --no-dither)
+    uint64_t largestImage = 0xFFFFFFFE;  // a larger prepared image is refused (the library
+                                         // takes at most 4 GiB)
 };
 
 // Refusal of an input: the message is one line for standard error, without a prefix.
