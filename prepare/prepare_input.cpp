@@ -187,6 +187,12 @@ class Preparation {
         });
         FinishWave16(image);
         const uint64_t frames = (image.size() - kWave16Header) / 2 / channels_;
+        if (frames == 0) {
+            throw PrepareError(
+                "the input holds too little sound: not one sample frame of it is "
+                "left at " +
+                std::to_string(rate_) + " Hz");
+        }
         out.image = std::move(image);
         out.passedThrough = false;
         out.notes.push_back("prepared: " + Describe(sound_) + " -> " + std::to_string(rate_) +

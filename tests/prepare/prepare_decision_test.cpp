@@ -5,11 +5,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "fuzz/preparation/fuzz_options.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 #include "support/alloc_seam.h"
@@ -486,6 +489,28 @@ TEST(PrepareDecision, ManyChannelsTakeMemoryInProportionToTheBytes) {
     EXPECT_EQ(p.channels, 2);
     EXPECT_EQ(p.frames, 10u);
     EXPECT_LT(largest, 1u << 20);
+}
+
+// Every input fuzz_preparation kept (fuzz/preparation/regressions) is prepared into an image
+// that holds what it reports, or refused with a reason.
+TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
+    const char *source = std::getenv("ORUCNV_SOURCE_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(source ? source : ".") / "fuzz" / "preparation" / "regressions";
+    size_t cases = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fuzzing::FuzzCase c = fuzzing::CarveCase(bytes);
+        try {
+            EXPECT_TRUE(fuzzing::PreparedImageHolds(PrepareInput(c.sound, c.options, c.origin)));
+        } catch (const PrepareError &error) {
+            EXPECT_STRNE(error.what(), "");
+        }
+        ++cases;
+    }
+    EXPECT_GT(cases, 0u) << folder.string();
 }
 
 TEST(PrepareDecision, RateLimits) {
