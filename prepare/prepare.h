@@ -3,17 +3,22 @@
 //
 // Decision rules of PrepareInput, in order:
 //  1. asIs: the bytes go over unchanged, nothing is read or checked.
-//  2. A RIFF/WAVE or FORM/AIFF image whose size fields are placeholders (written by a program
-//     that could not seek back on a pipe: a RIFF or data size of 0xFFFFFFFF or about 0x7FFFF000,
-//     or zero FORM, frame-count and SSND sizes) is repaired in a copy: the sizes are set to what
-//     the bytes received hold, and a note says so. The copy replaces the input from here on.
+//  2. A RIFF/WAVE or FORM/AIFF image whose size fields promise more than its bytes hold is
+//     repaired: the sizes are set to what the bytes hold, and a note says so. Placeholders are
+//     only the values a program that could not seek back on a pipe writes (0xFFFFFFFF, zero
+//     FORM, frame-count and SSND sizes, sizes just below 2 GiB); any other size beyond the
+//     bytes means the input was cut short ("the file ends after N of the M bytes its header
+//     declares"). The repair is made in a copy, or in the bytes themselves when they are handed
+//     over (PrepareInput of an InputFile).
 //  3. When the image is one the library takes as it stands for the chosen encoding (WAVE format
 //     tag 1 or plain AIFF; 16-bit samples, or 8-bit ones with 8-bit PCM only; 1 or 2 channels;
 //     a rate inside RateLimits) and the options ask for no change (no forced mono on a stereo
 //     sound, no other rate, no gain, no normalisation), it goes over as it is: the caller's
 //     bytes untouched (passedThrough), or the repaired copy.
-//  4. Otherwise the sound is decoded (every format libsndfile reads) and a 16-bit PCM WAVE image
-//     is built in memory, each step only when needed and each reported in a note:
+//  4. Otherwise a header declaring a rate outside kLowestPlausibleRate..kHighestPlausibleRate,
+//     or WAVE samples that fill no whole bytes, is refused as damaged. Anything else is decoded
+//     (every format libsndfile reads) block by block into a 16-bit PCM WAVE image, each step
+//     only when needed and each reported in a note:
 //     - channels: more than two are mixed down to stereo; mono forces one channel; a stereo sound
 //       asked for a rate that only mono allows (8-bit PCM at 6001..12000 Hz, ADPCM at
 //       12001..24000 Hz) is mixed down to mono;
