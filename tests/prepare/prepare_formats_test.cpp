@@ -13,6 +13,7 @@
 
 #include "prepare/prepare.h"
 #include "sound_files.h"
+#include "support/alloc_seam.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -273,6 +274,24 @@ TEST(PrepareFormats, NormalizeLooksPastInfiniteSamples) {
     const PreparedInput silent = PrepareInput(
         WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, std::vector<float>(400, 0.0f)), o);
     EXPECT_TRUE(Mentions(silent, "not normalized"));
+}
+
+// Preparation streams into the image: no buffer holds the whole sound as floating-point
+// samples (that alone would be twice a 16-bit input), normalisation included.
+TEST(PrepareFormats, NoBufferHoldsTheWholeSound) {
+    const Bytes input =
+        WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, Tone(44100, 2, 4.0, 0.3));
+    for (const bool normalize : {false, true}) {
+        SCOPED_TRACE(normalize);
+        PrepareOptions o = Options();
+        o.normalize = normalize;
+        testing::StartCountingAllocations();
+        const PreparedInput p = PrepareInput(input, o);
+        const size_t largest = testing::LargestAllocation();
+        testing::DisarmAllocationFailure();
+        EXPECT_EQ(p.rate, 12000u);
+        EXPECT_LT(largest, input.size());
+    }
 }
 
 TEST(PrepareFormats, RequestedRates) {
