@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/atomic_file.h"
+#include "common/file_read.h"
 
 namespace orucnv::common {
 namespace {
@@ -18,46 +19,16 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Reads a stream to its end without trusting any size it reports.
-bool ReadAll(std::FILE *f, Bytes &out) {
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        out.insert(out.end(), buffer, buffer + n);
-        if (n < sizeof buffer) {
-            return std::ferror(f) == 0;
-        }
-    }
-}
-
 std::atomic<unsigned> scratchNumber{0};
 
 }  // namespace
 
 std::optional<Bytes> ReadWholeFile(const std::string &path, std::string &error) {
-    Bytes bytes;
-    if (path == "-") {
-        if (!ReadAll(stdin, bytes)) {
-            error = "cannot read standard input";
-            return std::nullopt;
-        }
-        return bytes;
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "cannot read " + path + ": it is a folder";
+    auto input = ReadInput(path, error);
+    if (!input) {
         return std::nullopt;
     }
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!ReadAll(f.get(), bytes)) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return bytes;
+    return std::move(input->bytes);
 }
 
 bool WriteWholeFile(const std::string &path, std::span<const std::uint8_t> bytes,

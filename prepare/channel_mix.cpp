@@ -54,50 +54,57 @@ std::vector<Speaker> DefaultSpeakers(uint16_t channels) {
     return speakers;
 }
 
-AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speakers,
-                    uint16_t channels) {
-    const uint16_t in = audio.channels;
-    if (channels >= in) {
-        return audio;
-    }
-    // Weights per output channel and input channel.
-    std::vector<std::array<float, 2>> weights(in);
+Mixer::Mixer(const std::vector<Speaker> &speakers, uint16_t in, uint16_t channels)
+    : in_(in), out_(channels), weights_(in) {
+    // Weights per input channel and output channel.
     if (in == 2) {
-        weights = {{1.0f, 0.0f}, {0.0f, 1.0f}};
+        weights_ = {{1.0f, 0.0f}, {0.0f, 1.0f}};
     } else {
         for (uint16_t c = 0; c < in; ++c) {
-            weights[c] = StereoWeights(c < speakers.size() ? speakers[c] : Speaker::Unknown);
+            weights_[c] = StereoWeights(c < speakers.size() ? speakers[c] : Speaker::Unknown);
         }
     }
     if (channels == 1) {
-        for (auto &w : weights) {
+        for (auto &w : weights_) {
             w = {w[0] + w[1], 0.0f};
         }
     }
     for (uint16_t o = 0; o < channels; ++o) {
         float sum = 0.0f;
-        for (const auto &w : weights) {
+        for (const auto &w : weights_) {
             sum += w[o];
         }
-        for (auto &w : weights) {
+        for (auto &w : weights_) {
             w[o] = sum > 0.0f ? w[o] / sum : 0.0f;
         }
     }
+}
+
+void Mixer::Mix(const float *in, size_t frames, float *out) const noexcept {
+    for (size_t f = 0; f < frames; ++f) {
+        const float *frame = in + f * in_;
+        for (uint16_t o = 0; o < out_; ++o) {
+            float mixed = 0.0f;
+            for (uint16_t c = 0; c < in_; ++c) {
+                mixed += weights_[c][o] * frame[c];
+            }
+            out[f * out_ + o] = mixed;
+        }
+    }
+}
+
+AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speakers,
+                    uint16_t channels) {
+    if (channels >= audio.channels) {
+        return audio;
+    }
+    const Mixer mixer(speakers, audio.channels, channels);
     AudioFrames out;
     out.rate = audio.rate;
     out.channels = channels;
     const uint64_t frames = audio.Frames();
     out.samples.resize(frames * channels);
-    for (uint64_t f = 0; f < frames; ++f) {
-        const float *frame = &audio.samples[f * in];
-        for (uint16_t o = 0; o < channels; ++o) {
-            float mixed = 0.0f;
-            for (uint16_t c = 0; c < in; ++c) {
-                mixed += weights[c][o] * frame[c];
-            }
-            out.samples[f * channels + o] = mixed;
-        }
-    }
+    mixer.Mix(audio.samples.data(), frames, out.samples.data());
     return out;
 }
 

@@ -1,6 +1,8 @@
 // Mixing a sound of several channels down to stereo or mono.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +32,20 @@ enum class Speaker {
 // The positions of a file that declares none, in the order of the WAVE channel mask bits
 // (1 channel: centre, 2: left and right).
 std::vector<Speaker> DefaultSpeakers(uint16_t channels);
+
+// The mix of MixDown, block by block: from `in` channels (positions `speakers`) to `channels`
+// (1 or 2, fewer than `in`).
+class Mixer {
+  public:
+    Mixer(const std::vector<Speaker> &speakers, uint16_t in, uint16_t channels);
+    // `frames` interleaved frames of `in` to as many of `channels`.
+    void Mix(const float *in, size_t frames, float *out) const noexcept;
+
+  private:
+    uint16_t in_;
+    uint16_t out_;
+    std::vector<std::array<float, 2>> weights_;
+};
 
 // Mixes `audio` (positions `speakers`, one per channel) down to `channels` (1 or 2, at most the
 // channel count): front channels at full weight, centre and surround at -3 dB to each side they

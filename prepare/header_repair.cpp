@@ -1,5 +1,6 @@
 #include "prepare/header_repair.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -23,35 +24,54 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-// Collects the fields changed in the copy for the note.
+// Values that programs writing to a pipe leave in size fields: all ones, zero, and sizes just
+// below 2 GiB (a 0x7FFFF000 or 0x7F000000 base, less a partial frame or plus a header).
+bool PipePlaceholder(uint64_t v) {
+    return v == 0 || v == 0xFFFFFFFFu || (v >= 0x7EFFF000u && v <= 0x7FFFFFFFu);
+}
+
+// Collects the fields to change, and whether each was a placeholder or promised bytes that
+// are not there.
 class Edits {
   public:
-    explicit Edits(std::span<const uint8_t> image) : copy_(image.begin(), image.end()) {}
-    std::span<const uint8_t> View() const { return copy_; }
-    void SetLe32(size_t at, uint32_t v, std::string_view field) { Set(at, v, field, false); }
-    void SetBe32(size_t at, uint32_t v, std::string_view field) { Set(at, v, field, true); }
-    bool Any() const { return !fields_.empty(); }
-    std::vector<uint8_t> Take() { return std::move(copy_); }
+    explicit Edits(std::span<const uint8_t> image) : image_(image) {}
+    std::span<const uint8_t> View() const { return image_; }
+    // `claimed` is what the old value says about the bytes (a placeholder or not);
+    // `declaredEnd` where the old value says the image ends.
+    void SetLe32(size_t at, uint32_t v, std::string_view field, uint64_t claimed,
+                 uint64_t declaredEnd) {
+        Set(at, v, field, false, claimed, declaredEnd);
+    }
+    void SetBe32(size_t at, uint32_t v, std::string_view field, uint64_t claimed,
+                 uint64_t declaredEnd) {
+        Set(at, v, field, true, claimed, declaredEnd);
+    }
+    bool Any() const { return !patches_.empty(); }
+    bool Truncated() const { return declaredEnd_ != 0; }
+    uint64_t DeclaredEnd() const { return declaredEnd_; }
+    std::vector<SizePatch> Take() { return std::move(patches_); }
     const std::string &Fields() const { return fields_; }
 
   private:
-    void Set(size_t at, uint32_t v, std::string_view field, bool bigEndian) {
-        const uint32_t old = bigEndian ? Be32(copy_, at) : Le32(copy_, at);
+    void Set(size_t at, uint32_t v, std::string_view field, bool bigEndian, uint64_t claimed,
+             uint64_t declaredEnd) {
+        const uint32_t old = bigEndian ? Be32(image_, at) : Le32(image_, at);
         if (old == v) {
             return;
         }
-        if (bigEndian) {
-            PutBe32(copy_, at, v);
-        } else {
-            PutLe32(copy_, at, v);
+        patches_.push_back({at, v, bigEndian});
+        if (!PipePlaceholder(claimed)) {
+            declaredEnd_ = std::max(declaredEnd_, declaredEnd);
         }
         if (!fields_.empty()) {
             fields_ += ", ";
         }
         fields_ += std::string(field) + " " + Hex(old) + " -> " + std::to_string(v);
     }
-    std::vector<uint8_t> copy_;
+    std::span<const uint8_t> image_;
+    std::vector<SizePatch> patches_;
     std::string fields_;
+    uint64_t declaredEnd_ = 0;
 };
 
 // Eight bytes that read as a chunk header: a printable identifier and a size the image holds.
@@ -84,7 +104,7 @@ void RepairWave(Edits &edits) {
                                                           !ChunkHeaderAt(b, at + 8, false));
             if (placeholder) {
                 const uint32_t whole = blockAlign ? available - available % blockAlign : available;
-                edits.SetLe32(at + 4, whole, "data size");
+                edits.SetLe32(at + 4, whole, "data size", size, at + 8 + uint64_t{size});
             }
             break;
         }
@@ -94,8 +114,8 @@ void RepairWave(Edits &edits) {
         at += 8 + static_cast<size_t>(size) + (size & 1);
     }
     const uint32_t riff = Le32(b, 4);
-    if (riff > actual || riff < 4) {
-        edits.SetLe32(4, actual, "RIFF size");
+    if (riff > actual || riff == 0) {
+        edits.SetLe32(4, actual, "RIFF size", riff, 8 + uint64_t{riff});
     }
 }
 
@@ -137,8 +157,8 @@ void RepairAiff(Edits &edits, bool aifc) {
         }
         if (IdAt(b, at, "SSND")) {
             ssnd = at + 8;
-            if (size > available || size < 8) {
-                edits.SetBe32(at + 4, available, "SSND size");
+            if (size > available || size == 0) {
+                edits.SetBe32(at + 4, available, "SSND size", size, at + 8 + uint64_t{size});
                 size = available;
             }
             ssndSize = size;
@@ -155,19 +175,23 @@ void RepairAiff(Edits &edits, bool aifc) {
             const uint32_t held = (ssndSize - 8 - offset) / frameBytes;
             const uint32_t frames = Be32(b, comm + 2);
             if (frames > held || (frames == 0 && held > 0)) {
-                edits.SetBe32(comm + 2, held, "frame count");
+                // A placeholder count is one whose sound size is a placeholder size.
+                const uint64_t claimed =
+                    frames == 0xFFFFFFFFu ? frames : uint64_t{frames} * frameBytes;
+                edits.SetBe32(comm + 2, held, "frame count", claimed,
+                              ssnd + 8 + uint64_t{offset} + uint64_t{frames} * frameBytes);
             }
         }
     }
     const uint32_t form = Be32(b, 4);
-    if (form > actual || form < 4) {
-        edits.SetBe32(4, actual, "FORM size");
+    if (form > actual || form == 0) {
+        edits.SetBe32(4, actual, "FORM size", form, 8 + uint64_t{form});
     }
 }
 
 }  // namespace
 
-std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image) {
+std::optional<RepairPlan> PlanSizeRepair(std::span<const uint8_t> image, InputOrigin origin) {
     if (!Holds(image, 0, 12) || image.size() > 0xFFFFFFFFu) {
         return std::nullopt;
     }
@@ -186,11 +210,50 @@ std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> ima
     if (!edits.Any()) {
         return std::nullopt;
     }
+    RepairPlan plan;
+    const std::string kind = wave ? "WAVE" : "AIFF";
+    const std::string size = std::to_string(image.size());
+    if (edits.Truncated()) {
+        plan.note = "input: the file ends after " + size + " of the " +
+                    std::to_string(edits.DeclaredEnd()) +
+                    " bytes its header declares; read as far as it goes: " + edits.Fields();
+    } else if (origin == InputOrigin::Stream) {
+        plan.note = "input: " + kind +
+                    " size fields are placeholders (as written to a pipe); read for the " + size +
+                    " bytes received: " + edits.Fields();
+    } else {
+        plan.note = "input: " + kind +
+                    " size fields are placeholders (left by a program that could not seek back "
+                    "to fill them in); read for the " +
+                    size + " bytes the file holds: " + edits.Fields();
+    }
+    plan.patches = edits.Take();
+    return plan;
+}
+
+void ApplySizeRepair(const RepairPlan &plan, std::span<uint8_t> image) noexcept {
+    for (const SizePatch &patch : plan.patches) {
+        if (!Holds(image, patch.at, 4)) {
+            continue;
+        }
+        if (patch.bigEndian) {
+            PutBe32(image, patch.at, patch.value);
+        } else {
+            PutLe32(image, patch.at, patch.value);
+        }
+    }
+}
+
+std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image,
+                                                    InputOrigin origin) {
+    auto plan = PlanSizeRepair(image, origin);
+    if (!plan) {
+        return std::nullopt;
+    }
     RepairedImage repaired;
-    repaired.note = std::string("input: ") + (wave ? "WAVE" : "AIFF") +
-                    " size fields are placeholders (as written to a pipe); read for the " +
-                    std::to_string(image.size()) + " bytes received: " + edits.Fields();
-    repaired.image = edits.Take();
+    repaired.image.assign(image.begin(), image.end());
+    ApplySizeRepair(*plan, repaired.image);
+    repaired.note = std::move(plan->note);
     return repaired;
 }
 

@@ -1,5 +1,6 @@
-// Repairs the size fields that a program writing a WAVE or AIFF stream to a pipe leaves as
-// placeholders (it cannot seek back to fill them in), so the sound is read for what it holds.
+// Repairs size fields that promise more than the bytes hold, so the sound is read for what it
+// holds: the placeholders a program writing a WAVE or AIFF stream to a pipe leaves (it cannot
+// seek back to fill them in), and the sizes of a file cut short.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,38 @@
 #include <string>
 #include <vector>
 
+#include "prepare/prepare.h"
+
 namespace orucnv::prepare {
+
+// One 32-bit size field to rewrite.
+struct SizePatch {
+    size_t at = 0;
+    uint32_t value = 0;
+    bool bigEndian = false;
+};
+
+struct RepairPlan {
+    std::vector<SizePatch> patches;
+    std::string note;  // one line for standard error
+};
+
+// nullopt when every size field agrees with the bytes (or the image is not WAVE or AIFF).
+// Placeholders are only the values such programs write: 0xFFFFFFFF, 0, and sizes just below
+// 2 GiB (0x7EFFF000 to 0x7FFFFFFF); any other size beyond the bytes means the input ends
+// early, and the note says how far it goes.
+std::optional<RepairPlan> PlanSizeRepair(std::span<const uint8_t> image, InputOrigin origin);
+
+// Writes the patches of a plan made for this image.
+void ApplySizeRepair(const RepairPlan &plan, std::span<uint8_t> image) noexcept;
 
 struct RepairedImage {
     std::vector<uint8_t> image;  // a copy with the sizes set to what the bytes hold
     std::string note;            // one line for standard error
 };
 
-// nullopt when every size field agrees with the bytes (or the image is not WAVE or AIFF).
-std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image);
+// The plan applied to a copy.
+std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image,
+                                                    InputOrigin origin = InputOrigin::File);
 
 }  // namespace orucnv::prepare

@@ -1,4 +1,6 @@
 // 8/16-bit PCM WAVE and plain AIFF frames, read straight from the image.
+#include <algorithm>
+
 #include "common/byte_order.h"
 #include "prepare/decoder.h"
 #include "prepare/native_format.h"
@@ -7,8 +9,44 @@ namespace orucnv::prepare {
 
 using common::Be16;
 using common::Le16;
+namespace {
 
-DecodedSound DecodeNativePcm(std::span<const uint8_t> image) {
+class NativeStream : public SoundStream {
+  public:
+    NativeStream(std::span<const uint8_t> image, const NativeSound &sound)
+        : image_(image), sound_(sound) {}
+
+    size_t Read(float *out, size_t frames) override {
+        const uint64_t left = sound_.frames - done_;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, left));
+        const uint32_t sampleBytes = sound_.bits / 8;
+        const bool wave = sound_.container == Container::Wave;
+        const uint64_t first = done_ * sound_.channels;
+        const uint64_t count = static_cast<uint64_t>(n) * sound_.channels;
+        for (uint64_t i = 0; i < count; ++i) {
+            const size_t at = sound_.dataOffset + (first + i) * sampleBytes;
+            float v;
+            if (sampleBytes == 2) {
+                v = static_cast<int16_t>(wave ? Le16(image_, at) : Be16(image_, at)) / 32768.0f;
+            } else {
+                // WAVE stores 8-bit samples unsigned around 128, AIFF signed.
+                v = (wave ? image_[at] - 128 : static_cast<int8_t>(image_[at])) / 128.0f;
+            }
+            out[i] = v;
+        }
+        done_ += n;
+        return n;
+    }
+
+  private:
+    std::span<const uint8_t> image_;
+    NativeSound sound_;
+    uint64_t done_ = 0;
+};
+
+}  // namespace
+
+OpenedSound OpenNativePcm(std::span<const uint8_t> image) {
     const auto sound = ReadNativeHeader(image);
     if (!sound || !sound->readable || sound->formatTag != 1 ||
         (sound->bits != 8 && sound->bits != 16) || sound->channels == 0 || sound->rate <= 0 ||
@@ -16,28 +54,38 @@ DecodedSound DecodeNativePcm(std::span<const uint8_t> image) {
         throw PrepareError(
             "this build reads only 8- and 16-bit PCM WAVE and AIFF files, and this is not one");
     }
-    DecodedSound decoded;
+    OpenedSound opened;
+    DecodedSound &decoded = opened.facts;
     decoded.container = sound->container == Container::Wave ? "WAVE" : "AIFF";
     decoded.sampleFormat = sound->bits == 8 ? "8-bit" : "16-bit";
     decoded.exact16 = true;
     decoded.speakers = DefaultSpeakers(sound->channels);
     decoded.audio.rate = static_cast<uint32_t>(sound->rate);
     decoded.audio.channels = sound->channels;
-    const uint32_t sampleBytes = sound->bits / 8;
-    const uint64_t count = sound->frames * sound->channels;
-    decoded.audio.samples.resize(count);
-    const bool wave = sound->container == Container::Wave;
-    for (uint64_t i = 0; i < count; ++i) {
-        const size_t at = sound->dataOffset + i * sampleBytes;
-        float v;
-        if (sampleBytes == 2) {
-            v = static_cast<int16_t>(wave ? Le16(image, at) : Be16(image, at)) / 32768.0f;
-        } else {
-            // WAVE stores 8-bit samples unsigned around 128, AIFF signed.
-            v = (wave ? image[at] - 128 : static_cast<int8_t>(image[at])) / 128.0f;
+    // The readable check has found every frame inside the image.
+    opened.framesHint = sound->frames;
+    opened.stream = std::make_unique<NativeStream>(image, *sound);
+    return opened;
+}
+
+DecodedSound DecodeSound(std::span<const uint8_t> image) {
+    OpenedSound opened = OpenSound(image);
+    DecodedSound decoded = std::move(opened.facts);
+    const uint16_t channels = decoded.audio.channels;
+    // Blocks of a fixed number of samples, whatever the channel count, so memory follows the
+    // bytes decoded rather than the header's channel count.
+    const size_t blockFrames = std::max<size_t>(1, kBlockSamples / channels);
+    std::vector<float> &samples = decoded.audio.samples;
+    for (;;) {
+        const size_t done = samples.size();
+        samples.resize(done + blockFrames * channels);
+        const size_t got = opened.stream->Read(samples.data() + done, blockFrames);
+        samples.resize(done + got * channels);
+        if (got < blockFrames) {
+            break;
         }
-        decoded.audio.samples[i] = v;
     }
+    samples.shrink_to_fit();
     return decoded;
 }
 

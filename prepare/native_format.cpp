@@ -56,6 +56,8 @@ std::optional<NativeSound> ReadWave(std::span<const uint8_t> image) {
     sound.formatTag = Le16(image, f);
     sound.channels = Le16(image, f + 2);
     sound.rate = static_cast<int32_t>(Le32(image, f + 4));
+    sound.declaredRate = Le32(image, f + 4);
+    sound.blockAlign = Le16(image, f + 12);
     sound.bits = Le16(image, f + 14);
     const auto data = FindRiffChunk(image, "data");
     if (!data) {
@@ -78,7 +80,10 @@ double ExtendedToDouble(std::span<const uint8_t> b, size_t at) {
     if (exponent == 0 && hi == 0 && lo == 0) {
         value = 0.0;
     } else if (exponent == 0x7FFF) {
-        value = std::numeric_limits<double>::infinity();
+        // All fraction bits clear (the integer bit aside) is infinity, anything else NaN.
+        const bool fraction = (hi & 0x7FFFFFFFu) != 0 || lo != 0;
+        value = fraction ? std::numeric_limits<double>::quiet_NaN()
+                         : std::numeric_limits<double>::infinity();
     } else {
         value = std::ldexp(static_cast<double>(hi), exponent - 16414) +
                 std::ldexp(static_cast<double>(lo), exponent - 16446);
@@ -174,6 +179,7 @@ std::optional<NativeSound> ReadAiff(std::span<const uint8_t> image) {
         return std::nullopt;
     }
     sound.rate = PlaybackRate(sampleRate, baseNote);
+    sound.declaredRate = sampleRate;
     const uint64_t frameBytes = static_cast<uint64_t>(sound.channels) * ((sound.bits + 7u) / 8u);
     sound.dataBytes = sound.frames * frameBytes;
     if (!sawSsnd || !Holds(image, ssndData, 8)) {

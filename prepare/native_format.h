@@ -16,9 +16,11 @@ struct NativeSound {
     uint16_t formatTag = 0;  // WAVE format tag; 1 for AIFF
     uint16_t channels = 0;
     uint16_t bits = 0;
-    int64_t rate = 0;        // WAVE rate as a signed 32-bit value; AIFF playback rate
-    size_t dataOffset = 0;   // first sample byte
-    uint64_t dataBytes = 0;  // WAVE data size; AIFF frames x frame bytes
+    int64_t rate = 0;         // WAVE rate as a signed 32-bit value; AIFF playback rate
+    double declaredRate = 0;  // the rate field as stored: WAVE unsigned, AIFF the 80-bit value
+    uint16_t blockAlign = 0;  // WAVE bytes per frame; 0 for AIFF
+    size_t dataOffset = 0;    // first sample byte
+    uint64_t dataBytes = 0;   // WAVE data size; AIFF frames x frame bytes
     uint64_t frames = 0;
     bool readable = false;  // the structure is one the library reads to the end
 };

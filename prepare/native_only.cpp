@@ -1,5 +1,7 @@
 // The build without libsndfile and soxr: native 8/16-bit PCM is read directly; nothing is
 // resampled.
+#include <algorithm>
+
 #include "prepare/decoder.h"
 #include "prepare/resampler.h"
 
@@ -9,8 +11,36 @@ bool PreparationAvailable() noexcept {
     return false;
 }
 
-DecodedSound DecodeSound(std::span<const uint8_t> image) {
-    return DecodeNativePcm(image);
+std::string SoundHeadCheck(std::span<const uint8_t> head) {
+    const auto startsWith = [&](const char *id) {
+        return head.size() >= 4 && std::equal(id, id + 4, head.begin(), [](char a, uint8_t b) {
+                   return static_cast<uint8_t>(a) == b;
+               });
+    };
+    if (head.empty() || startsWith("RIFF") || startsWith("FORM")) {
+        return "";
+    }
+    return "its first bytes begin no WAVE or AIFF file (this build reads no other format)";
+}
+
+OpenedSound OpenSound(std::span<const uint8_t> image) {
+    return OpenNativePcm(image);
+}
+
+struct StreamResampler::State {};
+
+StreamResampler::StreamResampler(uint32_t, uint32_t, uint16_t) {
+    throw PrepareError("this build cannot resample (it was made without soxr)");
+}
+
+StreamResampler::~StreamResampler() = default;
+
+void StreamResampler::Process(const float *, size_t, const Sink &) {}
+
+void StreamResampler::Finish(const Sink &) {}
+
+uint64_t ResampledFramesBound(uint64_t frames, uint32_t, uint32_t) noexcept {
+    return frames;
 }
 
 AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {

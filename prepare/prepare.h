@@ -3,17 +3,22 @@
 //
 // Decision rules of PrepareInput, in order:
 //  1. asIs: the bytes go over unchanged, nothing is read or checked.
-//  2. A RIFF/WAVE or FORM/AIFF image whose size fields are placeholders (written by a program
-//     that could not seek back on a pipe: a RIFF or data size of 0xFFFFFFFF or about 0x7FFFF000,
-//     or zero FORM, frame-count and SSND sizes) is repaired in a copy: the sizes are set to what
-//     the bytes received hold, and a note says so. The copy replaces the input from here on.
+//  2. A RIFF/WAVE or FORM/AIFF image whose size fields promise more than its bytes hold is
+//     repaired: the sizes are set to what the bytes hold, and a note says so. Placeholders are
+//     only the values a program that could not seek back on a pipe writes (0xFFFFFFFF, zero
+//     FORM, frame-count and SSND sizes, sizes just below 2 GiB); any other size beyond the
+//     bytes means the input was cut short ("the file ends after N of the M bytes its header
+//     declares"). The repair is made in a copy, or in the bytes themselves when they are handed
+//     over (PrepareInput of an InputFile).
 //  3. When the image is one the library takes as it stands for the chosen encoding (WAVE format
 //     tag 1 or plain AIFF; 16-bit samples, or 8-bit ones with 8-bit PCM only; 1 or 2 channels;
 //     a rate inside RateLimits) and the options ask for no change (no forced mono on a stereo
 //     sound, no other rate, no gain, no normalisation), it goes over as it is: the caller's
 //     bytes untouched (passedThrough), or the repaired copy.
-//  4. Otherwise the sound is decoded (every format libsndfile reads) and a 16-bit PCM WAVE image
-//     is built in memory, each step only when needed and each reported in a note:
+//  4. Otherwise a header declaring a rate outside kLowestPlausibleRate..kHighestPlausibleRate,
+//     or WAVE samples that fill no whole bytes, is refused as damaged. Anything else is decoded
+//     (every format libsndfile reads) block by block into a 16-bit PCM WAVE image, each step
+//     only when needed and each reported in a note:
 //     - channels: more than two are mixed down to stereo; mono forces one channel; a stereo sound
 //       asked for a rate that only mono allows (8-bit PCM at 6001..12000 Hz, ADPCM at
 //       12001..24000 Hz) is mixed down to mono;
@@ -42,6 +47,15 @@
 
 namespace orucnv::prepare {
 
+// Where an input's bytes come from: a regular file, or a stream (a pipe, socket or device).
+// Only a stream explains placeholder sizes by a pipe.
+enum class InputOrigin { File, Stream };
+
+// The sample rates a header can plausibly declare, inclusive; any other is a damaged header
+// and the input is refused before anything is made of it.
+inline constexpr double kLowestPlausibleRate = 1000.0;
+inline constexpr double kHighestPlausibleRate = 768000.0;
+
 // True when this build can decode, mix, resample and requantise (libsndfile and soxr present).
 bool PreparationAvailable() noexcept;
 
@@ -54,13 +68,15 @@ RateRange RateLimits(bool pcm8, uint16_t channels) noexcept;
 bool RateAllowed(bool pcm8, uint16_t channels, uint32_t rate) noexcept;
 
 struct PrepareOptions {
-    bool pcm8 = false;             // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
-    bool asIs = false;             // hand the bytes over unchanged (--as-is)
-    bool mono = false;             // force one channel (--mono)
-    std::optional<uint32_t> rate;  // the stream rate asked for (--rate N)
-    double gainDb = 0.0;           // gain in decibels before the 16-bit step (--gain DB)
-    bool normalize = false;        // peak to -1 dBFS after the gain (--normalize)
-    bool dither = true;            // TPDF dither when reducing bit depth (false: --no-dither)
+    bool pcm8 = false;                   // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
+    bool asIs = false;                   // hand the bytes over unchanged (--as-is)
+    bool mono = false;                   // force one channel (--mono)
+    std::optional<uint32_t> rate;        // the stream rate asked for (--rate N)
+    double gainDb = 0.0;                 // gain in decibels before the 16-bit step (--gain DB)
+    bool normalize = false;              // peak to -1 dBFS after the gain (--normalize)
+    bool dither = true;                  // TPDF dither when reducing bit depth (false: --no-dither)
+    uint64_t largestImage = 0xFFFFFFFE;  // a larger prepared image is refused (the library
+                                         // takes at most 4 GiB)
 };
 
 // Refusal of an input: the message is one line for standard error, without a prefix.
@@ -85,7 +101,18 @@ struct PreparedInput {
 
 // Decides and, where needed, prepares. Throws PrepareError for an input that cannot be read or
 // prepared, std::bad_alloc when memory runs out.
-PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options);
+PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options,
+                           InputOrigin origin = InputOrigin::File);
+
+// An input as read, with where it came from.
+struct InputFile {
+    std::vector<uint8_t> bytes;
+    InputOrigin origin = InputOrigin::File;
+};
+
+// The same on bytes it may keep: an image handed over as it stands is these bytes (moved, not
+// copied), and a repair of size fields is made in them.
+PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options);
 
 // Decoded sound: interleaved samples, full scale +-1.0.
 struct AudioFrames {
@@ -111,7 +138,14 @@ double SignalToNoiseDb(std::span<const float> reference, std::span<const float> 
 // Size of the stream the library encodes from `frames` frames.
 uint64_t StreamBytes(bool pcm8, uint16_t channels, uint64_t frames) noexcept;
 
-// Reads a whole file, or standard input to its end for "-". Throws PrepareError naming the path.
+// "" when `head`, the first bytes of an input (all of it when short), may begin a sound this
+// build reads; else why not, so an endless or foreign stream is refused before it is read.
+std::string SoundHeadCheck(std::span<const uint8_t> head);
+
+// Reads a whole file, or standard input to its end for "-", at most 4 GiB (the most the library
+// takes); unless `asIs`, an input whose first bytes are no sound (SoundHeadCheck) is refused
+// before the rest is read. Throws PrepareError naming the path.
+InputFile ReadInputFile(const std::string &path, bool asIs = false);
 std::vector<uint8_t> ReadInputBytes(const std::string &path);
 std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "prepare/channel_mix.h"
 #include "prepare/decoder.h"
@@ -146,34 +148,139 @@ std::string Describe(const DecodedSound &sound) {
            " " + sound.sampleFormat;
 }
 
+// Decodes, mixes, resamples, levels and requantises block by block straight into the final
+// WAVE image, so nothing holds the whole sound as floating-point samples. With --normalize the
+// sound is run through twice: once for its peak, once for the image.
 class Preparation {
   public:
-    Preparation(DecodedSound sound, const PrepareOptions &options)
-        : sound_(std::move(sound)), options_(options), audio_(sound_.audio) {}
+    Preparation(std::span<const uint8_t> image, const PrepareOptions &options)
+        : image_(image), options_(options) {}
 
     void Run(PreparedInput &out) {
+        OpenedSound opened = OpenSound(image_);
+        sound_ = std::move(opened.facts);
+        channels_ = sound_.audio.channels;
+        rate_ = sound_.audio.rate;
         ChooseChannels();
         ChooseRate();
-        Level();
-        const Quantized quantized = ToSixteenBits();
-        const uint64_t frames = audio_.Frames();
-        out.image = BuildWave16(audio_.rate, audio_.channels, quantized.samples);
+        Level(opened);
+        const bool dither = ToSixteenBits();
+        if (!opened.stream) {
+            opened = OpenSound(image_);  // the peak took the first reading
+        }
+        std::vector<uint8_t> image = StartWave16(rate_, channels_);
+        const uint64_t largest = std::min(options_.largestImage, kLargestWave16);
+        image.reserve(static_cast<size_t>(
+            std::min(kWave16Header + EstimatedFrames(opened.framesHint) * channels_ * 2, largest)));
+        Quantizer quantizer(dither);
+        Pass(*opened.stream, [&](std::span<float> samples) {
+            const size_t at = image.size();
+            if (at + samples.size() * 2 > largest) {
+                if (largest == kLargestWave16) {
+                    RefuseTooLong();
+                }
+                throw PrepareError("the prepared sound is larger than " + std::to_string(largest) +
+                                   " bytes");
+            }
+            image.resize(at + samples.size() * 2);
+            quantizer.ToLittleEndian(samples, image.data() + at);
+        });
+        FinishWave16(image);
+        const uint64_t frames = (image.size() - kWave16Header) / 2 / channels_;
+        if (frames == 0) {
+            throw PrepareError(
+                "the input holds too little sound: not one sample frame of it is "
+                "left at " +
+                std::to_string(rate_) + " Hz");
+        }
+        out.image = std::move(image);
         out.passedThrough = false;
-        out.notes.push_back("prepared: " + Describe(sound_) + " -> " + std::to_string(audio_.rate) +
-                            " Hz " + ChannelWord(audio_.channels) + " 16-bit");
+        out.notes.push_back("prepared: " + Describe(sound_) + " -> " + std::to_string(rate_) +
+                            " Hz " + ChannelWord(channels_) + " 16-bit");
         out.notes.insert(out.notes.end(), steps_.begin(), steps_.end());
-        if (quantized.clipped) {
-            out.notes.push_back("prepared: " + std::to_string(quantized.clipped) +
+        if (quantizer.Clipped()) {
+            out.notes.push_back("prepared: " + std::to_string(quantizer.Clipped()) +
                                 " samples beyond full scale were clipped (--normalize or a "
                                 "lower --gain avoids it)");
         }
-        SetFacts(out, audio_.rate, audio_.channels, 16, frames,
-                 StreamBytes(options_.pcm8, audio_.channels, frames));
+        SetFacts(out, rate_, channels_, 16, frames, StreamBytes(options_.pcm8, channels_, frames));
     }
 
   private:
+    using Consumer = std::function<void(std::span<float>)>;
+
+    // The frames the image will hold, to reserve it once: from the header's count, but never
+    // more than a generous multiple of the bytes, since a header's count is only a claim.
+    uint64_t EstimatedFrames(uint64_t hint) const {
+        const uint64_t claimed = std::min<uint64_t>(hint, uint64_t{16} * image_.size() + 1024);
+        return resample_ ? ResampledFramesBound(claimed, sound_.audio.rate, rate_) : claimed;
+    }
+
+    // Runs every block of the stream through the mix, the resampler and the gains, and hands
+    // the samples to `consume`.
+    void Pass(SoundStream &stream, const Consumer &consume) {
+        const uint16_t in = sound_.audio.channels;
+        const size_t blockFrames = std::max<size_t>(1, kBlockSamples / in);
+        std::vector<float> block(blockFrames * in);
+        std::vector<float> mixed;
+        std::optional<Mixer> mixer;
+        if (channels_ < in) {
+            mixer.emplace(sound_.speakers, in, channels_);
+            mixed.resize(blockFrames * channels_);
+        }
+        std::optional<StreamResampler> resampler;
+        if (resample_) {
+            resampler.emplace(sound_.audio.rate, rate_, channels_);
+        }
+        std::vector<float> made;
+        const auto level = [&](float *samples, size_t frames) {
+            const std::span<float> span(samples, frames * channels_);
+            if (gain_) {
+                for (float &s : span) {
+                    s *= *gain_;
+                }
+            }
+            if (normalizeGain_) {
+                for (float &s : span) {
+                    s *= *normalizeGain_;
+                }
+            }
+            consume(span);
+        };
+        const auto resampled = [&](const float *samples, size_t frames) {
+            made.assign(samples, samples + frames * channels_);
+            level(made.data(), frames);
+        };
+        uint64_t total = 0;
+        for (;;) {
+            const size_t got = stream.Read(block.data(), blockFrames);
+            total += got;
+            if (got > 0) {
+                float *frames = block.data();
+                if (mixer) {
+                    mixer->Mix(block.data(), got, mixed.data());
+                    frames = mixed.data();
+                }
+                if (resampler) {
+                    resampler->Process(frames, got, resampled);
+                } else {
+                    level(frames, got);
+                }
+            }
+            if (got < blockFrames) {
+                break;
+            }
+        }
+        if (total == 0) {
+            throw PrepareError("the input holds no sound (no sample frames)");
+        }
+        if (resampler) {
+            resampler->Finish(resampled);
+        }
+    }
+
     void ChooseChannels() {
-        const uint16_t in = audio_.channels;
+        const uint16_t in = channels_;
         uint16_t target = std::min<uint16_t>(in, 2);
         if (options_.mono) {
             target = 1;
@@ -189,49 +296,60 @@ class Preparation {
         if (target == in) {
             return;
         }
-        audio_ = MixDown(audio_, sound_.speakers, target);
+        channels_ = target;
         touched_ = true;
         steps_.push_back("prepared: mixed " + ChannelCount(in) + " down to " + ChannelWord(target));
     }
 
     void ChooseRate() {
-        const RateRange range = RateLimits(options_.pcm8, audio_.channels);
+        const RateRange range = RateLimits(options_.pcm8, channels_);
         const uint32_t target =
-            options_.rate.value_or(std::clamp(audio_.rate, range.lowest, range.highest));
-        if (!RateAllowed(options_.pcm8, audio_.channels, target)) {
+            options_.rate.value_or(std::clamp(rate_, range.lowest, range.highest));
+        if (!RateAllowed(options_.pcm8, channels_, target)) {
             // Prepared as asked: the library refuses the rate with its own code.
             steps_.push_back("prepared: " + std::to_string(target) + " Hz is outside " +
-                             Limits(options_.pcm8, audio_.channels) + " for " +
-                             EncodingWords(options_.pcm8, audio_.channels));
+                             Limits(options_.pcm8, channels_) + " for " +
+                             EncodingWords(options_.pcm8, channels_));
             if (target < kLowestResampledRate || target > kHighestResampledRate) {
-                audio_.rate = target;
+                rate_ = target;
                 return;
             }
         }
-        if (target == audio_.rate) {
+        if (target == rate_) {
             return;
         }
-        steps_.push_back("prepared: resampled " + std::to_string(audio_.rate) + " Hz to " +
+        steps_.push_back("prepared: resampled " + std::to_string(rate_) + " Hz to " +
                          std::to_string(target) + " Hz (soxr, high quality)");
-        audio_ = Resample(audio_, target);
+        rate_ = target;
+        resample_ = true;
         touched_ = true;
     }
 
-    void Level() {
+    void Level(OpenedSound &opened) {
         if (options_.gainDb != 0.0) {
-            ApplyGainDb(audio_.samples, options_.gainDb);
+            gain_ = static_cast<float>(std::pow(10.0, options_.gainDb / 20.0));
             touched_ = true;
             steps_.push_back("prepared: gain " + Decibels(options_.gainDb));
         }
         if (options_.normalize) {
-            const double gain = Normalize(audio_.samples);
+            float peak = 0.0f;
+            Pass(*opened.stream,
+                 [&](std::span<float> samples) { peak = std::max(peak, Peak(samples)); });
+            opened.stream.reset();
+            if (!(peak > 0.0f)) {
+                steps_.push_back("prepared: not normalized: the sound holds no finite level");
+                return;
+            }
+            const double gain = kNormalizePeakDb - 20.0 * std::log10(static_cast<double>(peak));
+            normalizeGain_ = static_cast<float>(std::pow(10.0, gain / 20.0));
             touched_ = true;
             steps_.push_back("prepared: normalized the peak to -1 dBFS (gain " + Decibels(gain) +
                              ")");
         }
     }
 
-    Quantized ToSixteenBits() {
+    // Whether to dither.
+    bool ToSixteenBits() {
         const bool reducing = !sound_.exact16 || touched_;
         const bool dither = reducing && options_.dither;
         if (reducing) {
@@ -243,54 +361,122 @@ class Preparation {
             steps_.push_back("prepared: " + from +
                              (dither ? " with TPDF dither" : ", rounded without dither"));
         }
-        return QuantizeTo16(audio_.samples, dither);
+        return dither;
     }
 
-    DecodedSound sound_;
+    std::span<const uint8_t> image_;
     const PrepareOptions &options_;
-    AudioFrames audio_;
+    DecodedSound sound_;
+    uint16_t channels_ = 0;  // of the image
+    uint32_t rate_ = 0;      // of the image
+    bool resample_ = false;
+    std::optional<float> gain_;
+    std::optional<float> normalizeGain_;
     bool touched_ = false;
     std::vector<std::string> steps_;
 };
 
-}  // namespace
+std::string RateText(double rate) {
+    if (std::isnan(rate)) {
+        return "NaN";
+    }
+    if (std::isinf(rate)) {
+        return rate < 0 ? "-Inf" : "Inf";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.10g", rate);
+    return text;
+}
 
-PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options) {
+// A header that cannot be right: refused before anything is made in proportion to it.
+void RefuseDamagedHeader(const NativeSound &sound) {
+    if (!(sound.declaredRate >= kLowestPlausibleRate &&
+          sound.declaredRate <= kHighestPlausibleRate)) {
+        throw PrepareError(DamagedRateMessage(sound.declaredRate));
+    }
+    // WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes that hold
+    // them (12 in 2, 20 in 3). AIFF defines every size from 1 to 32 bits.
+    const bool wave = sound.container == Container::Wave;
+    const uint32_t bytes = (sound.bits + 7u) / 8u;
+    const bool whole = sound.bits % 8 == 0;
+    const bool held = sound.formatTag == 1 && sound.bits > 8 &&
+                      sound.blockAlign == static_cast<uint32_t>(sound.channels) * bytes;
+    if (wave && sound.bits != 0 && !whole && !held) {
+        throw PrepareError("the header declares " + std::to_string(sound.bits) +
+                           "-bit samples, which WAVE does not define (its samples fill whole "
+                           "bytes, or 9 to 31 bits in the bytes that hold them): it is damaged");
+    }
+}
+
+PreparedInput Prepare(std::span<const uint8_t> fileBytes, std::vector<uint8_t> *owned,
+                      const PrepareOptions &options, InputOrigin origin) {
     PreparedInput out;
+    const auto handOver = [&](std::span<const uint8_t> bytes) {
+        if (owned) {
+            out.image = std::move(*owned);
+        } else {
+            out.image.assign(bytes.begin(), bytes.end());
+        }
+    };
     if (options.asIs) {
-        out.image.assign(fileBytes.begin(), fileBytes.end());
+        handOver(fileBytes);
         out.passedThrough = true;
         if (const auto sound = ReadNativeHeader(fileBytes)) {
             SetNativeFacts(out, *sound, options.pcm8);
         }
         return out;
     }
-    std::optional<RepairedImage> repaired = RepairPlaceholderSizes(fileBytes);
+    // Only the few size fields change: in the caller's bytes when they are ours to keep,
+    // else in a copy.
+    const std::optional<RepairPlan> plan = PlanSizeRepair(fileBytes, origin);
+    std::vector<uint8_t> repairedCopy;
     std::span<const uint8_t> current = fileBytes;
-    if (repaired) {
-        out.notes.push_back(repaired->note);
-        current = repaired->image;
+    if (plan) {
+        out.notes.push_back(plan->note);
+        if (owned) {
+            ApplySizeRepair(*plan, *owned);
+        } else {
+            repairedCopy.assign(fileBytes.begin(), fileBytes.end());
+            ApplySizeRepair(*plan, repairedCopy);
+            current = repairedCopy;
+        }
     }
     const auto sound = ReadNativeHeader(current);
     if (sound && AcceptedAsIs(*sound, options.pcm8) && RequestedChange(*sound, options).empty()) {
         SetNativeFacts(out, *sound, options.pcm8);
-        if (repaired) {
-            out.image = std::move(repaired->image);
+        if (plan && !owned) {
+            out.image = std::move(repairedCopy);
         } else {
-            out.image.assign(fileBytes.begin(), fileBytes.end());
-            out.passedThrough = true;
+            handOver(current);
         }
+        out.passedThrough = !plan;
         return out;
+    }
+    if (sound) {
+        RefuseDamagedHeader(*sound);
     }
     if (!PreparationAvailable()) {
         RefuseWithoutPreparation(sound, options);
     }
-    DecodedSound decoded = DecodeSound(current);
-    if (decoded.audio.Frames() == 0) {
-        throw PrepareError("the input holds no sound (no sample frames)");
-    }
-    Preparation(std::move(decoded), options).Run(out);
+    Preparation(current, options).Run(out);
     return out;
+}
+
+}  // namespace
+
+std::string DamagedRateMessage(double rate) {
+    return "the header declares a sample rate of " + RateText(rate) + " Hz, outside " +
+           RateText(kLowestPlausibleRate) + ".." + RateText(kHighestPlausibleRate) +
+           " Hz: it is damaged";
+}
+
+PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options,
+                           InputOrigin origin) {
+    return Prepare(fileBytes, nullptr, options, origin);
+}
+
+PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options) {
+    return Prepare(input.bytes, &input.bytes, options, input.origin);
 }
 
 }  // namespace orucnv::prepare

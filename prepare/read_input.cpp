@@ -1,56 +1,36 @@
-// Reading an input file, or standard input to its end.
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
-#include "common/standard_streams.h"
+// Reading an input file, or standard input to its end, capped at what the library takes.
+#include "common/file_read.h"
 #include "prepare/prepare.h"
 
 namespace orucnv::prepare {
-namespace {
-
-struct CloseFile {
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
-};
-
-}  // namespace
 
 std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream) {
-    std::vector<uint8_t> bytes;
-    constexpr size_t kStep = 1 << 16;
-    for (;;) {
-        const size_t done = bytes.size();
-        bytes.resize(done + kStep);
-        const size_t got = std::fread(bytes.data() + done, 1, kStep, stream);
-        bytes.resize(done + got);
-        if (got < kStep) {
-            break;
-        }
+    std::string error;
+    auto input = common::ReadOpenFile(stream, "the stream", error);
+    if (!input) {
+        throw PrepareError(error);
     }
-    if (std::ferror(stream)) {
-        throw PrepareError(std::string("read failed: ") + std::strerror(errno));
+    return std::move(input->bytes);
+}
+
+InputFile ReadInputFile(const std::string &path, bool asIs) {
+    common::ReadLimits limits;
+    if (!asIs) {
+        limits.headCheck = SoundHeadCheck;
     }
-    return bytes;
+    std::string error;
+    auto input = common::ReadInput(path, error, limits);
+    if (!input) {
+        throw PrepareError(error);
+    }
+    InputFile file;
+    file.bytes = std::move(input->bytes);
+    file.origin = input->stream ? InputOrigin::Stream : InputOrigin::File;
+    return file;
 }
 
 std::vector<uint8_t> ReadInputBytes(const std::string &path) {
-    if (path == "-") {
-        common::UseBinaryStandardStreams();
-        try {
-            return ReadStreamToEnd(stdin);
-        } catch (const PrepareError &error) {
-            throw PrepareError(std::string("standard input: ") + error.what());
-        }
-    }
-    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throw PrepareError(path + ": " + std::strerror(errno));
-    }
-    try {
-        return ReadStreamToEnd(file.get());
-    } catch (const PrepareError &error) {
-        throw PrepareError(path + ": " + error.what());
-    }
+    return ReadInputFile(path, true).bytes;
 }
 
 }  // namespace orucnv::prepare

@@ -7,7 +7,8 @@
 
 namespace orucnv::prepare {
 
-// Largest absolute sample value.
+// Largest absolute value of the finite samples (infinite and NaN ones carry no level; the
+// 16-bit step clips or zeroes them).
 float Peak(std::span<const float> samples) noexcept;
 
 void ApplyGainDb(std::span<float> samples, double gainDb) noexcept;
@@ -15,13 +16,46 @@ void ApplyGainDb(std::span<float> samples, double gainDb) noexcept;
 // The peak level normalisation aims at: -1 dBFS.
 inline constexpr double kNormalizePeakDb = -1.0;
 
-// Scales so the peak sits at -1 dBFS; returns the gain applied in dB (0 for silence).
+// Scales so the peak of the finite samples sits at -1 dBFS; returns the gain applied in dB
+// (0 for silence).
 double Normalize(std::span<float> samples) noexcept;
 
 struct Quantized {
     std::vector<int16_t> samples;
     uint64_t clipped =
         0;  // samples beyond full scale (by more than half a step), held at the limits
+};
+
+// xorshift64*: small, fast, and the same on every platform.
+class DitherSource {
+  public:
+    // A uniform value in [-0.5, 0.5).
+    double Next() noexcept {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        const uint64_t r = state_ * 0x2545F4914F6CDD1DULL;
+        return static_cast<double>(r >> 11) * 0x1.0p-53 - 0.5;
+    }
+
+  private:
+    uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+};
+
+// The 16-bit step of QuantizeTo16, sample after sample, so a sound can be quantised in blocks
+// with one dither sequence.
+class Quantizer {
+  public:
+    explicit Quantizer(bool dither) : dither_(dither) {}
+    int16_t Next(float sample) noexcept;
+    // Each sample as two bytes, little-endian, at out.
+    void ToLittleEndian(std::span<const float> samples, uint8_t *out) noexcept;
+    uint64_t Clipped() const noexcept { return clipped_; }
+
+  private:
+    bool dither_;
+    DitherSource noise_;
+    uint64_t clipped_ = 0;
 };
 
 // To 16-bit: x * 32768, plus TPDF dither of +-1 step (the sum of two independent uniform values

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "prepare/decoder.h"
 #include "prepare/foreign_formats.h"
@@ -179,45 +180,84 @@ std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
     return speakers;
 }
 
+SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    return SndfileHandle(sf_open_virtual(&io, SFM_READ, &info, &memory));
+}
+
+class SndfileStream : public SoundStream {
+  public:
+    explicit SndfileStream(std::span<const uint8_t> image) : memory_{image, 0} {
+        file_ = OpenVirtual(memory_, info_);
+    }
+    SNDFILE *File() const { return file_.get(); }
+    const SF_INFO &Info() const { return info_; }
+    size_t Read(float *out, size_t frames) override {
+        const sf_count_t got = sf_readf_float(file_.get(), out, static_cast<sf_count_t>(frames));
+        return static_cast<size_t>(std::max<sf_count_t>(got, 0));
+    }
+
+  private:
+    MemoryFile memory_;
+    SF_INFO info_{};
+    SndfileHandle file_;
+};
+
 }  // namespace
+
+std::string SoundHeadCheck(std::span<const uint8_t> head) {
+    // Containers whose header may lie beyond the first bytes are read on; the full read
+    // decides.
+    static constexpr std::string_view kMagic[] = {"RIFF", "RIFX", "RF64", "BW64", "FORM", "riff",
+                                                  "caff", "fLaC", "OggS", "ID3",  ".snd", "dns."};
+    for (std::string_view magic : kMagic) {
+        if (head.size() >= magic.size() &&
+            std::equal(magic.begin(), magic.end(), head.begin(),
+                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+            return "";
+        }
+    }
+    if (head.empty()) {
+        return "";
+    }
+    MemoryFile memory{head, 0};
+    SF_INFO info{};
+    if (OpenVirtual(memory, info)) {
+        return "";
+    }
+    return "its first bytes begin no WAVE, AIFF or other sound format this build reads";
+}
 
 bool PreparationAvailable() noexcept {
     return true;
 }
 
-DecodedSound DecodeSound(std::span<const uint8_t> image) {
-    MemoryFile memory{image, 0};
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    SF_INFO info{};
-    SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+OpenedSound OpenSound(std::span<const uint8_t> image) {
+    auto stream = std::make_unique<SndfileStream>(image);
+    SNDFILE *file = stream->File();
+    const SF_INFO &info = stream->Info();
     if (!file) {
         throw PrepareError(UnreadableInput(image, sf_strerror(nullptr)));
     }
-    if (info.channels < 1 || info.channels > 0xFFFF || info.samplerate < 1) {
-        throw PrepareError("the input declares no usable channel count or sample rate");
+    if (info.channels < 1 || info.channels > 0xFFFF) {
+        throw PrepareError("the input declares no usable channel count");
     }
-    DecodedSound decoded;
+    if (info.samplerate < kLowestPlausibleRate || info.samplerate > kHighestPlausibleRate) {
+        throw PrepareError(DamagedRateMessage(info.samplerate));
+    }
+    OpenedSound opened;
+    DecodedSound &decoded = opened.facts;
     decoded.container = ContainerName(info.format);
     decoded.sampleFormat = SampleFormatName(info.format);
     decoded.exact16 = Exact16(info.format);
     decoded.audio.rate = static_cast<uint32_t>(info.samplerate);
     decoded.audio.channels = static_cast<uint16_t>(info.channels);
-    decoded.speakers = Speakers(file.get(), decoded.audio.channels);
+    decoded.speakers = Speakers(file, decoded.audio.channels);
     // Float samples of integer files at full scale +-1.0; float files as they are stored.
-    sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    constexpr sf_count_t kChunkFrames = 65536;
-    std::vector<float> &samples = decoded.audio.samples;
-    for (;;) {
-        const size_t done = samples.size();
-        samples.resize(done + static_cast<size_t>(kChunkFrames) * info.channels);
-        const sf_count_t got = sf_readf_float(file.get(), samples.data() + done, kChunkFrames);
-        samples.resize(done + static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
-        if (got < kChunkFrames) {
-            break;
-        }
-    }
-    samples.shrink_to_fit();
-    return decoded;
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    opened.framesHint = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+    opened.stream = std::move(stream);
+    return opened;
 }
 
 }  // namespace orucnv::prepare

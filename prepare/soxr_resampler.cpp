@@ -3,24 +3,42 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <vector>
 
 #include "prepare/resampler.h"
 
 namespace orucnv::prepare {
+namespace {
+
+soxr_io_spec_t FloatSpec() {
+    return soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+}
+
+soxr_quality_spec_t Quality() {
+    return soxr_quality_spec(SOXR_HQ, 0);
+}
+
+// Output frames per call to soxr.
+constexpr size_t kOutFrames = 8192;
+
+}  // namespace
+
+uint64_t ResampledFramesBound(uint64_t frames, uint32_t from, uint32_t to) noexcept {
+    return static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * to / from)) + 1;
+}
 
 AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {
     if (audio.rate == rate) {
         return audio;
     }
     const uint64_t frames = audio.Frames();
-    const uint64_t outFrames =
-        static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * rate / audio.rate)) + 1;
+    const uint64_t outFrames = ResampledFramesBound(frames, audio.rate, rate);
     AudioFrames out;
     out.rate = rate;
     out.channels = audio.channels;
     out.samples.resize(outFrames * audio.channels);
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_io_spec_t io = FloatSpec();
+    const soxr_quality_spec_t quality = Quality();
     size_t used = 0;
     size_t made = 0;
     const soxr_error_t error =
@@ -31,6 +49,66 @@ AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {
     }
     out.samples.resize(made * audio.channels);
     return out;
+}
+
+struct StreamResampler::State {
+    struct Delete {
+        void operator()(soxr_t s) const noexcept { soxr_delete(s); }
+    };
+    std::unique_ptr<struct soxr, Delete> handle;
+    uint16_t channels = 0;
+    std::vector<float> out;
+};
+
+StreamResampler::StreamResampler(uint32_t from, uint32_t to, uint16_t channels)
+    : state_(std::make_unique<State>()) {
+    const soxr_io_spec_t io = FloatSpec();
+    const soxr_quality_spec_t quality = Quality();
+    soxr_error_t error = nullptr;
+    state_->handle.reset(soxr_create(from, to, channels, &error, &io, &quality, nullptr));
+    if (error || !state_->handle) {
+        throw PrepareError(std::string("resampling failed: ") + (error ? error : "no memory"));
+    }
+    state_->channels = channels;
+    state_->out.resize(kOutFrames * channels);
+}
+
+StreamResampler::~StreamResampler() = default;
+
+void StreamResampler::Process(const float *in, size_t frames, const Sink &sink) {
+    size_t fed = 0;
+    for (;;) {
+        size_t used = 0;
+        size_t made = 0;
+        const soxr_error_t error =
+            soxr_process(state_->handle.get(), in + fed * state_->channels, frames - fed, &used,
+                         state_->out.data(), kOutFrames, &made);
+        if (error) {
+            throw PrepareError(std::string("resampling failed: ") + error);
+        }
+        fed += used;
+        if (made > 0) {
+            sink(state_->out.data(), made);
+        }
+        if (fed == frames && made < kOutFrames) {
+            return;
+        }
+    }
+}
+
+void StreamResampler::Finish(const Sink &sink) {
+    for (;;) {
+        size_t made = 0;
+        const soxr_error_t error = soxr_process(state_->handle.get(), nullptr, 0, nullptr,
+                                                state_->out.data(), kOutFrames, &made);
+        if (error) {
+            throw PrepareError(std::string("resampling failed: ") + error);
+        }
+        if (made == 0) {
+            return;
+        }
+        sink(state_->out.data(), made);
+    }
 }
 
 }  // namespace orucnv::prepare

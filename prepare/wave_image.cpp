@@ -1,5 +1,6 @@
 #include "prepare/wave_image.h"
 
+#include "common/byte_order.h"
 #include "prepare/prepare.h"
 
 namespace orucnv::prepare {
@@ -19,17 +20,15 @@ void Le32To(std::vector<uint8_t> &b, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildWave16(uint32_t rate, uint16_t channels,
-                                 std::span<const int16_t> samples) {
-    constexpr uint64_t kHeader = 44;
-    const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * 2;
-    if (kHeader + dataBytes > 0xFFFFFFFEu) {
-        throw PrepareError("the prepared sound is too long: more than 4 GiB of 16-bit samples");
-    }
+void RefuseTooLong() {
+    throw PrepareError("the prepared sound is too long: more than 4 GiB of 16-bit samples");
+}
+
+std::vector<uint8_t> StartWave16(uint32_t rate, uint16_t channels) {
     std::vector<uint8_t> b;
-    b.reserve(static_cast<size_t>(kHeader + dataBytes));
+    b.reserve(kWave16Header);
     Id(b, "RIFF");
-    Le32To(b, static_cast<uint32_t>(kHeader - 8 + dataBytes));
+    Le32To(b, 0);
     Id(b, "WAVE");
     Id(b, "fmt ");
     Le32To(b, 16);
@@ -40,10 +39,31 @@ std::vector<uint8_t> BuildWave16(uint32_t rate, uint16_t channels,
     Le16To(b, static_cast<uint16_t>(channels * 2));
     Le16To(b, 16);
     Id(b, "data");
-    Le32To(b, static_cast<uint32_t>(dataBytes));
+    Le32To(b, 0);
+    return b;
+}
+
+void FinishWave16(std::vector<uint8_t> &image) {
+    if (image.size() > kLargestWave16) {
+        RefuseTooLong();
+    }
+    const uint64_t dataBytes = image.size() - kWave16Header;
+    common::PutLe32(image, 4, static_cast<uint32_t>(kWave16Header - 8 + dataBytes));
+    common::PutLe32(image, 40, static_cast<uint32_t>(dataBytes));
+}
+
+std::vector<uint8_t> BuildWave16(uint32_t rate, uint16_t channels,
+                                 std::span<const int16_t> samples) {
+    const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * 2;
+    if (kWave16Header + dataBytes > kLargestWave16) {
+        RefuseTooLong();
+    }
+    std::vector<uint8_t> b = StartWave16(rate, channels);
+    b.reserve(static_cast<size_t>(kWave16Header + dataBytes));
     for (int16_t s : samples) {
         Le16To(b, static_cast<uint16_t>(s));
     }
+    FinishWave16(b);
     return b;
 }
 

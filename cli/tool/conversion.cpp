@@ -120,17 +120,12 @@ void RewriteWithStandardHeader(const std::string &output, ConversionResult &r) {
 ConversionResult ReadPrepareAndConvert(const std::string &input, const std::string &output,
                                        const ConvertOptions &options) {
     ConversionResult r;
-    std::string error;
-    const auto bytes = ReadWholeFile(input, error);
-    if (!bytes) {
-        r.error = error;
-        return r;
-    }
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
     prepare::PreparedInput prepared;
     try {
-        prepared = prepare::PrepareInput(*bytes, prepareOptions);
+        prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                         prepareOptions);
     } catch (const prepare::PrepareError &e) {
         r.error = e.what();
         return r;

@@ -2,13 +2,20 @@
 // preparation refuses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "fuzz/preparation/fuzz_options.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
+#include "support/alloc_seam.h"
 #include "support/wave_builder.h"
 
 namespace orucnv::prepare {
@@ -272,6 +279,238 @@ TEST(PrepareDecision, PipedDataEndingInsideAFrameKeepsTheWholeFrames) {
     const PreparedInput p = PrepareInput(image, Adpcm());
     EXPECT_EQ(p.frames, 999u);
     EXPECT_EQ(p.image[40] | (p.image[41] << 8), 3996);
+}
+
+// The 80-bit rate of an AIFF written byte for byte: sign and exponent, then the 64-bit mantissa.
+Bytes AiffWithRawRate(std::array<uint8_t, 10> rate) {
+    Bytes image = Aiff(1, 8000, 16, 500);
+    std::copy(rate.begin(), rate.end(), image.begin() + 28);  // COMM data at 20, rate at +8
+    return image;
+}
+
+Bytes WaveWithRateField(uint32_t rate) {
+    Bytes image = Wave(1, 8000, 16);
+    for (int i = 0; i < 4; ++i) {
+        image[24 + i] = static_cast<uint8_t>(rate >> (8 * i));
+    }
+    return image;
+}
+
+// A damaged rate field is refused, naming the rate, before anything in proportion to the rate
+// is made; --as-is still hands the bytes over for the library's own verdict.
+TEST(PrepareDecision, ImplausibleRatesAreDamagedHeaders) {
+    struct Case {
+        const char *name;
+        Bytes image;
+        const char *rate;  // as the refusal names it
+    };
+    const Case cases[] = {
+        {"WAVE 1 Hz", WaveWithRateField(1), "of 1 Hz"},
+        {"WAVE 0 Hz", WaveWithRateField(0), "of 0 Hz"},
+        {"WAVE just below", WaveWithRateField(999), "of 999 Hz"},
+        {"WAVE just above", WaveWithRateField(768001), "of 768001 Hz"},
+        {"WAVE all ones", WaveWithRateField(0xFFFFFFFFu), "of 4294967295 Hz"},
+        {"AIFF zero", AiffWithRawRate({}), "of 0 Hz"},
+        {"AIFF negative", AiffWithRawRate({0xC0, 0x0E, 0xAC, 0x44}), "of -44100 Hz"},
+        {"AIFF denormal", AiffWithRawRate({0x00, 0x00, 0x80}), "of 0 Hz"},
+        {"AIFF infinity", AiffWithRawRate({0x7F, 0xFF, 0x80}), "of Inf Hz"},
+        {"AIFF NaN", AiffWithRawRate({0x7F, 0xFF, 0xC0}), "of NaN Hz"},
+        {"AIFF 1e300", Aiff(1, 1e300, 16, 500), "of 1e+300 Hz"},
+        {"AIFF 999.5 Hz", Aiff(1, 999.5, 16, 500), "of 999.5 Hz"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool pcm8 : {false, true}) {
+            testing::StartCountingAllocations();
+            try {
+                PrepareInput(c.image, pcm8 ? Pcm8() : Adpcm());
+                ADD_FAILURE() << "not refused";
+            } catch (const PrepareError &error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find(c.rate), std::string::npos) << message;
+                EXPECT_NE(message.find("damaged"), std::string::npos) << message;
+            }
+            EXPECT_LT(testing::LargestAllocation(), 65536u);
+            testing::DisarmAllocationFailure();
+        }
+        PrepareOptions asIs = Adpcm();
+        asIs.asIs = true;
+        EXPECT_EQ(PrepareInput(c.image, asIs).image, c.image);
+    }
+    // The limits themselves are rates.
+    for (const Bytes &image : {WaveWithRateField(1000), WaveWithRateField(768000),
+                               Aiff(1, 1000, 16, 500), Aiff(1, 768000, 16, 500)}) {
+        try {
+            PrepareInput(image, Adpcm());
+        } catch (const PrepareError &error) {
+            EXPECT_EQ(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
+        }
+    }
+}
+
+Bytes WaveWithBits(uint16_t formatTag, uint16_t channels, uint16_t bits, uint16_t blockAlign) {
+    Bytes fmt = testing::WaveFormat(formatTag, channels, 8000, bits);
+    fmt[12] = static_cast<uint8_t>(blockAlign);
+    fmt[13] = static_cast<uint8_t>(blockAlign >> 8);
+    Bytes chunks;
+    testing::AppendRiffChunk(chunks, "fmt ", fmt);
+    testing::AppendRiffChunk(chunks, "data", Tone16(1000));
+    return testing::RiffWave(chunks);
+}
+
+// WAVE samples fill whole bytes (or sit left-justified in them); any other size is damage, not
+// a cue to guess. AIFF defines every size from 1 to 32 bits.
+TEST(PrepareDecision, SampleSizesOutsideTheFormatAreDamagedHeaders) {
+    struct Case {
+        const char *name;
+        Bytes image;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"WAVE 1-bit", WaveWithBits(1, 1, 1, 1), true},
+        {"WAVE 4-bit stereo", WaveWithBits(1, 2, 4, 1), true},
+        {"WAVE 7-bit", WaveWithBits(1, 1, 7, 1), true},
+        {"WAVE 12-bit packed two to three bytes", WaveWithBits(1, 2, 12, 3), true},
+        {"WAVE 12-bit in 2 bytes", WaveWithBits(1, 1, 12, 2), false},
+        {"WAVE 20-bit stereo in 3 bytes", WaveWithBits(1, 2, 20, 6), false},
+        {"AIFF 12-bit", Aiff(1, 8000, 12, 500), false},
+        {"AIFF 20-bit", testing::MakeAiff(1, 500, 20, 8000, Bytes(1500, 0x11)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        try {
+            PrepareInput(c.image, Adpcm());
+        } catch (const PrepareError &error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message.find("damaged") != std::string::npos, c.damaged) << message;
+    }
+}
+
+// Only a stream explains placeholder sizes by a pipe, and only the values pipes leave are
+// placeholders; a size beyond the bytes otherwise means the input ends early. Either way the
+// sound is read for what the bytes hold.
+TEST(PrepareDecision, TruncationIsNotCalledAPipe) {
+    struct Case {
+        const char *name;
+        InputOrigin origin;
+        uint32_t dataSize;  // written over the data size field (0: kept)
+        size_t cut;         // bytes taken off the end
+        const char *note;
+    };
+    const Case cases[] = {
+        {"a file cut in half", InputOrigin::File, 0, 2000,
+         "the file ends after 2044 of the 4044 bytes its header declares"},
+        {"a stream cut in half", InputOrigin::Stream, 0, 2000,
+         "the file ends after 2044 of the 4044 bytes its header declares"},
+        {"an impossible size in a whole file", InputOrigin::File, 0x12345678u, 0,
+         "the file ends after 4044 of the 305419940 bytes its header declares"},
+        {"piped placeholders", InputOrigin::Stream, 0xFFFFFFFFu, 0,
+         "size fields are placeholders (as written to a pipe)"},
+        {"piped output kept in a file", InputOrigin::File, 0xFFFFFFFFu, 0,
+         "size fields are placeholders (left by a program that could not seek back"},
+        {"sox's placeholder", InputOrigin::File, 0x7FFFF000u, 0, "size fields are placeholders"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = Wave(1, 8000, 16);
+        if (c.dataSize != 0) {
+            for (int i = 0; i < 4; ++i) {
+                image[40 + i] = static_cast<uint8_t>(c.dataSize >> (8 * i));
+            }
+        }
+        image.resize(image.size() - c.cut);
+        const PreparedInput p = PrepareInput(image, Adpcm(), c.origin);
+        ASSERT_EQ(p.notes.size(), 1u);
+        EXPECT_NE(p.notes[0].find(c.note), std::string::npos) << p.notes[0];
+        EXPECT_EQ(p.frames, (4000 - c.cut) / 2);
+        EXPECT_EQ(p.image.size(), image.size());
+    }
+}
+
+// An input that keeps the bytes it was read into hands those very bytes over, and repairs
+// only the size fields in them.
+TEST(PrepareDecision, KeptBytesAreHandedOverWithoutACopy) {
+    InputFile file{Wave(1, 8000, 16), InputOrigin::File};
+    const uint8_t *where = file.bytes.data();
+    PreparedInput p = PrepareInput(std::move(file), Adpcm());
+    EXPECT_TRUE(p.passedThrough);
+    EXPECT_EQ(p.image.data(), where);
+
+    Bytes piped = Wave(1, 8000, 16);
+    const Bytes whole = piped;
+    std::fill(piped.begin() + 40, piped.begin() + 44, 0xFF);
+    InputFile stream{piped, InputOrigin::Stream};
+    where = stream.bytes.data();
+    p = PrepareInput(std::move(stream), Adpcm());
+    EXPECT_FALSE(p.passedThrough);
+    EXPECT_EQ(p.image.data(), where);
+    EXPECT_EQ(p.image, whole);
+}
+
+// An endless or foreign stream is refused from its first bytes.
+TEST(PrepareDecision, InputsThatBeginNoSoundAreRefusedFromTheirHead) {
+    EXPECT_NE(SoundHeadCheck(Bytes(65536, 0)), "");
+    EXPECT_NE(SoundHeadCheck(Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6}), "");
+    EXPECT_EQ(SoundHeadCheck(Wave(1, 8000, 16)), "");
+    EXPECT_EQ(SoundHeadCheck(Aiff(1, 8000, 16, 500)), "");
+    EXPECT_EQ(SoundHeadCheck(Bytes{'R', 'I', 'F', 'F'}), "");
+    EXPECT_EQ(SoundHeadCheck(Bytes{}), "");
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "orucnv-prepare-zeros.wav").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string zeros(200000, '\0');
+        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    try {
+        ReadInputFile(path);
+        ADD_FAILURE() << "not refused";
+    } catch (const PrepareError &error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadInputFile(path, true).bytes.size(), 200000u);  // --as-is reads anything
+    std::filesystem::remove(path);
+}
+
+// Buffers follow the bytes of the input, not its declared channel count: 20 KB of 1024
+// channels once took 256 MB in a single block.
+TEST(PrepareDecision, ManyChannelsTakeMemoryInProportionToTheBytes) {
+    if (!PreparationAvailable()) {
+        GTEST_SKIP() << "this build does not prepare";
+    }
+    const Bytes image = testing::MakeWave(1024, 8000, 16, Tone16(10240));
+    testing::StartCountingAllocations();
+    const PreparedInput p = PrepareInput(image, Adpcm());
+    const size_t largest = testing::LargestAllocation();
+    testing::DisarmAllocationFailure();
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_EQ(p.frames, 10u);
+    EXPECT_LT(largest, 1u << 20);
+}
+
+// Every input fuzz_preparation kept (fuzz/preparation/regressions) is prepared into an image
+// that holds what it reports, or refused with a reason.
+TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
+    const char *source = std::getenv("ORUCNV_SOURCE_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(source ? source : ".") / "fuzz" / "preparation" / "regressions";
+    size_t cases = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fuzzing::FuzzCase c = fuzzing::CarveCase(bytes);
+        try {
+            EXPECT_TRUE(fuzzing::PreparedImageHolds(PrepareInput(c.sound, c.options, c.origin)));
+        } catch (const PrepareError &error) {
+            EXPECT_STRNE(error.what(), "");
+        }
+        ++cases;
+    }
+    EXPECT_GT(cases, 0u) << folder.string();
 }
 
 TEST(PrepareDecision, RateLimits) {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <string>
 
 #include "prepare/prepare.h"
 #include "sound_files.h"
+#include "support/alloc_seam.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -245,6 +247,53 @@ TEST(PrepareFormats, GainAndNormalizeComeBeforeTheSixteenBitStep) {
     EXPECT_TRUE(Mentions(p, "clipped"));
 }
 
+// Infinite and NaN samples of a float file carry no level: the peak of the others is brought to
+// -1 dBFS, and the infinite ones are clipped and counted.
+TEST(PrepareFormats, NormalizeLooksPastInfiniteSamples) {
+    std::vector<float> samples(4000, 0.25f);
+    for (size_t i = 1; i < samples.size(); i += 2) {
+        samples[i] = -0.25f;
+    }
+    samples[100] = std::numeric_limits<float>::infinity();
+    samples[200] = std::numeric_limits<float>::quiet_NaN();
+    PrepareOptions o = Options();
+    o.normalize = true;
+    o.dither = false;
+    const PreparedInput p =
+        PrepareInput(WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, samples), o);
+    const auto back = ReadSound(p.image).pcm16;
+    ASSERT_EQ(back.size(), samples.size());
+    const int expected = static_cast<int>(std::lround(32768 * std::pow(10.0, -1.0 / 20)));
+    EXPECT_NEAR(back[0], expected, 1);
+    EXPECT_NEAR(back[1], -expected, 1);
+    EXPECT_EQ(back[100], 32767);
+    EXPECT_EQ(back[200], 0);
+    EXPECT_TRUE(Mentions(p, "normalized the peak to -1 dBFS (gain +11.0 dB)"));
+    EXPECT_TRUE(Mentions(p, "1 samples beyond full scale were clipped"));
+
+    const PreparedInput silent = PrepareInput(
+        WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, std::vector<float>(400, 0.0f)), o);
+    EXPECT_TRUE(Mentions(silent, "not normalized"));
+}
+
+// Preparation streams into the image: no buffer holds the whole sound as floating-point
+// samples (that alone would be twice a 16-bit input), normalisation included.
+TEST(PrepareFormats, NoBufferHoldsTheWholeSound) {
+    const Bytes input =
+        WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, Tone(44100, 2, 4.0, 0.3));
+    for (const bool normalize : {false, true}) {
+        SCOPED_TRACE(normalize);
+        PrepareOptions o = Options();
+        o.normalize = normalize;
+        testing::StartCountingAllocations();
+        const PreparedInput p = PrepareInput(input, o);
+        const size_t largest = testing::LargestAllocation();
+        testing::DisarmAllocationFailure();
+        EXPECT_EQ(p.rate, 12000u);
+        EXPECT_LT(largest, input.size());
+    }
+}
+
 TEST(PrepareFormats, RequestedRates) {
     const Bytes stereo =
         WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, Tone(44100, 2, 0.5));
@@ -274,6 +323,11 @@ TEST(PrepareFormats, RequestedRates) {
         EXPECT_TRUE(Mentions(p, c.note));
         if (c.rate >= 100) {
             EXPECT_NEAR(p.durationSeconds, 0.5, 0.01);
+        }
+        if (c.rate < kLowestPlausibleRate) {
+            // Read back as an input, such a header is damage.
+            EXPECT_THROW(PrepareInput(p.image, o), PrepareError);
+            continue;
         }
         EXPECT_EQ(PrepareInput(p.image, o).passedThrough, RateAllowed(c.pcm8, c.channels, c.rate));
     }

@@ -11,6 +11,7 @@ struct SeamState {
     bool failed = false;
     std::int64_t failAt = -1;
     std::int64_t count = 0;
+    std::size_t largest = 0;
 };
 
 SeamState &State() noexcept {
@@ -19,9 +20,10 @@ SeamState &State() noexcept {
 }
 
 // True when this allocation must fail.
-bool CountAllocation() noexcept {
+bool CountAllocation(std::size_t size) noexcept {
     SeamState &s = State();
     if (!s.counting) return false;
+    if (size > s.largest) s.largest = size;
     const std::int64_t n = s.count++;
     if (n == s.failAt) {
         s.failed = true;
@@ -31,7 +33,7 @@ bool CountAllocation() noexcept {
 }
 
 void *Allocate(std::size_t size) {
-    if (CountAllocation()) throw std::bad_alloc();
+    if (CountAllocation(size)) throw std::bad_alloc();
     if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -39,7 +41,7 @@ void *Allocate(std::size_t size) {
 }  // namespace
 
 void FailAllocationAt(std::int64_t index) noexcept {
-    State() = SeamState{true, false, index, 0};
+    State() = SeamState{true, false, index, 0, 0};
 }
 void DisarmAllocationFailure() noexcept {
     State().counting = false;
@@ -51,7 +53,10 @@ bool AllocationFailureHappened() noexcept {
     return State().failed;
 }
 void StartCountingAllocations() noexcept {
-    State() = SeamState{true, false, -1, 0};
+    State() = SeamState{true, false, -1, 0, 0};
+}
+std::size_t LargestAllocation() noexcept {
+    return State().largest;
 }
 
 }  // namespace orucnv::testing

@@ -2,6 +2,7 @@
 // allocations of the calling thread and can be told to fail one of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orucnv::testing {
@@ -16,6 +17,8 @@ std::int64_t AllocationCount() noexcept;
 // Whether the armed failure has happened.
 bool AllocationFailureHappened() noexcept;
 void StartCountingAllocations() noexcept;
+// The largest single allocation on this thread since StartCountingAllocations.
+std::size_t LargestAllocation() noexcept;
 
 // Runs `body` once per allocation it makes, failing a different one each time, until a run
 // completes without reaching the armed index. `body` receives whether an allocation failed.

@@ -1,0 +1,128 @@
+#include "common/file_read.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "common/standard_streams.h"
+
+namespace orucnv::common {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// Reads into bytes[filled, end) until it is full or the file ends; returns the new fill.
+std::size_t Fill(std::FILE *file, std::vector<std::uint8_t> &bytes, std::size_t filled,
+                 std::size_t end) {
+    while (filled < end) {
+        const std::size_t got = std::fread(bytes.data() + filled, 1, end - filled, file);
+        filled += got;
+        if (got == 0) {
+            break;
+        }
+    }
+    return filled;
+}
+
+std::string TooLarge(const std::string &name, std::uint64_t most) {
+    if (most == kLargestInput) {
+        return name + ": more than 4 GiB, the most the library takes";
+    }
+    return name + ": more than " + std::to_string(most) + " bytes";
+}
+
+}  // namespace
+
+std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name, std::string &error,
+                                       const ReadLimits &limits) {
+    const OpenFileFacts facts = DescribeOpenFile(file);
+    InputBytes input;
+    input.stream = facts.stream;
+    std::vector<std::uint8_t> &bytes = input.bytes;
+    if (!facts.stream && facts.size && *facts.size > limits.most && !limits.stopAtMost) {
+        error = TooLarge(name, limits.most);
+        return std::nullopt;
+    }
+    // One byte past the cap tells an input that holds more from one that holds exactly that.
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(limits.stopAtMost ? limits.most : limits.most + 1,
+                                std::numeric_limits<std::size_t>::max() / 2);
+    // A regular file's size is the system's, not a claim of the file's own: it sizes the
+    // buffer, so the bytes are read once into their final place.
+    const bool sized = !facts.stream && facts.size;
+    const std::uint64_t first = sized ? *facts.size : kHeadBytes;
+    bytes.resize(static_cast<std::size_t>(std::min(wanted, first)));
+    std::size_t filled = Fill(file, bytes, 0, std::min(bytes.size(), kHeadBytes));
+    bool ended = filled < std::min(bytes.size(), kHeadBytes);
+    if (limits.headCheck) {
+        const std::string reason =
+            limits.headCheck(std::span<const std::uint8_t>(bytes.data(), filled));
+        if (!reason.empty()) {
+            error = name + ": " + reason;
+            return std::nullopt;
+        }
+    }
+    if (!ended) {
+        filled = Fill(file, bytes, filled, bytes.size());
+        ended = filled < bytes.size();
+    }
+    if (!ended && sized && filled < wanted) {
+        // The whole size was read; a file that grew meanwhile reads on as a stream.
+        std::uint8_t probe = 0;
+        ended = std::fread(&probe, 1, 1, file) == 0;
+        if (!ended) {
+            bytes.push_back(probe);
+            ++filled;
+        }
+    }
+    while (!ended && filled < wanted) {
+        if (filled == bytes.size()) {
+            // Half as much again, up to the cap.
+            const std::uint64_t grown = std::min<std::uint64_t>(
+                wanted, std::max<std::uint64_t>(bytes.size() + bytes.size() / 2, kHeadBytes));
+            bytes.resize(static_cast<std::size_t>(grown));
+        }
+        const std::size_t before = filled;
+        filled = Fill(file, bytes, filled, bytes.size());
+        ended = filled < bytes.size() || filled == before;
+    }
+    if (std::ferror(file)) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (filled > limits.most) {
+        error = TooLarge(name, limits.most);
+        return std::nullopt;
+    }
+    bytes.resize(filled);
+    if (bytes.capacity() - bytes.size() > bytes.size() / 8 + kHeadBytes) {
+        bytes.shrink_to_fit();
+    }
+    return input;
+}
+
+std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
+                                    const ReadLimits &limits) {
+    if (path == "-") {
+        UseBinaryStandardStreams();
+        return ReadOpenFile(stdin, "standard input", error, limits);
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "cannot read " + path + ": it is a folder";
+        return std::nullopt;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return ReadOpenFile(file.get(), path, error, limits);
+}
+
+}  // namespace orucnv::common

@@ -1,0 +1,108 @@
+// Capped whole-input reading: files of every size around the head, the cap, the head check.
+#include "common/file_read.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace orucnv::common {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempFile {
+  public:
+    TempFile(const std::string &name, const Bytes &bytes)
+        : path_((std::filesystem::temp_directory_path() / ("orucnv-read-" + name)).string()) {
+        std::ofstream out(path_, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    const std::string &Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+Bytes Pattern(size_t size) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+    }
+    return bytes;
+}
+
+TEST(FileRead, FilesReadWholeAroundTheHead) {
+    for (const size_t size :
+         {size_t{0}, size_t{1}, kHeadBytes - 1, kHeadBytes, kHeadBytes + 1, size_t{300001}}) {
+        SCOPED_TRACE(size);
+        const Bytes bytes = Pattern(size);
+        const TempFile file("sizes", bytes);
+        std::string error;
+        size_t seen = 0;
+        ReadLimits limits;
+        limits.headCheck = [&](std::span<const std::uint8_t> head) {
+            seen = head.size();
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+            return std::string();
+        };
+        const auto input = ReadInput(file.Path(), error, limits);
+        ASSERT_TRUE(input) << error;
+        EXPECT_EQ(input->bytes, bytes);
+        EXPECT_FALSE(input->stream);
+        EXPECT_EQ(seen, std::min(size, kHeadBytes));
+    }
+}
+
+TEST(FileRead, TheCapRefusesOrCuts) {
+    const Bytes bytes = Pattern(1000);
+    const TempFile file("cap", bytes);
+    struct Case {
+        std::uint64_t most;
+        bool stop;
+        size_t kept;  // 0: refused
+    };
+    const Case cases[] = {
+        {999, false, 0}, {1000, false, 1000}, {257, true, 257}, {5000, true, 1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.most);
+        std::string error;
+        ReadLimits limits;
+        limits.most = c.most;
+        limits.stopAtMost = c.stop;
+        const auto input = ReadInput(file.Path(), error, limits);
+        if (c.kept == 0) {
+            EXPECT_FALSE(input);
+            EXPECT_NE(error.find(file.Path()), std::string::npos) << error;
+            EXPECT_NE(error.find("more than 999 bytes"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(input) << error;
+        EXPECT_EQ(input->bytes, Bytes(bytes.begin(), bytes.begin() + c.kept));
+    }
+}
+
+TEST(FileRead, RefusalsNameTheInput) {
+    const TempFile file("refused", Pattern(200000));
+    std::string error;
+    ReadLimits limits;
+    limits.headCheck = [](std::span<const std::uint8_t>) { return std::string("not wanted"); };
+    EXPECT_FALSE(ReadInput(file.Path(), error, limits));
+    EXPECT_NE(error.find(file.Path()), std::string::npos) << error;
+    EXPECT_NE(error.find("not wanted"), std::string::npos) << error;
+
+    EXPECT_FALSE(ReadInput("no such folder/no such file", error));
+    EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+    EXPECT_FALSE(ReadInput(std::filesystem::temp_directory_path().string(), error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace orucnv::common
