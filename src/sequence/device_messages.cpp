@@ -128,7 +128,6 @@ void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::u
     MessageStorage &storage = storage_.emplace_back();
     storage.bytes = std::move(bytes);
     storage.size = static_cast<std::size_t>(room);
-    storage.first = kRoomBeforeStream;
     storage.used = kRoomBeforeStream;
 
     // Every block opens with the sample rate, high byte first.

@@ -101,12 +101,11 @@ class MidiSequence {
     static constexpr std::size_t kRoomAfterStream = 4096;
 
   private:
-    // Storage of stream messages: the first message's delta byte at `first` (the room before it
-    // in front), the messages one after the other up to `used`, the room after them up to `size`.
+    // Storage of stream messages: the room before them, the messages one after the other (each
+    // behind its delta byte) up to `used`, the room after them up to `size`.
     struct MessageStorage {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
-        std::size_t first = 0;
         std::size_t used = 0;
     };
 
