@@ -140,6 +140,58 @@ BENCHMARK(BM_BuildAndWrite)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Build and finish as the conversion does: the image formed around the stream messages, no
+// buffer given in advance, against memcpy of the stream in the same iterations.
+void BM_BuildAndFinish(benchmark::State &state) {
+    const std::size_t streamBytes =
+        kStreamBytesPerMinute * static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> stream = Stream(streamBytes);
+    const std::vector<std::uint8_t> dch(200, 0x41);
+    std::vector<std::uint8_t> copy(streamBytes, 1);
+    double buildSeconds = 0;
+    double copySeconds = 0;
+    for (auto _ : state) {
+        EvictCaches();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            MidiSequence sequence;
+            Build(sequence, stream, dch);
+            const auto image = sequence.FinishImage();
+            benchmark::DoNotOptimize(image.data());
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        EvictCaches();
+        const auto t2 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), stream.data(), streamBytes);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        const auto t3 = std::chrono::steady_clock::now();
+        buildSeconds += Seconds(t1 - t0);
+        copySeconds += Seconds(t3 - t2);
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+    const double bytes = static_cast<double>(streamBytes) * static_cast<double>(state.iterations());
+    state.counters["ns_per_stream_byte"] = buildSeconds * 1e9 / bytes;
+    state.counters["x_memcpy"] = buildSeconds / copySeconds;
+    const std::size_t baseline = orucnv::bench::StartHeapPeak();
+    {
+        MidiSequence sequence;
+        Build(sequence, stream, dch);
+        benchmark::DoNotOptimize(sequence.FinishImage().data());
+    }
+    const std::size_t peakBytes = orucnv::bench::HeapPeakSince(baseline);
+    state.counters["peak_per_stream_byte"] =
+        static_cast<double>(peakBytes) / static_cast<double>(streamBytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_BuildAndFinish)
+    ->ArgName("minutes")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The packing alone (one block's worth at a time, as the messages pack), against memcpy of the
 // same bytes.
 void BM_PackSevenBit(benchmark::State &state) {

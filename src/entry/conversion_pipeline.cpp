@@ -1,6 +1,6 @@
 #include "entry/conversion_pipeline.h"
 
-#include <memory>
+#include <span>
 
 #include "audio/audio_source.h"
 #include "entry/contents_block.h"
@@ -114,16 +114,15 @@ std::int32_t RunConversion(const std::uint8_t *image, std::uint32_t imageSize,
     MidiSequence sequence;
     BuildSequence(sequence, source, *info, StreamFlags(kind, channels), noteOffDelta);
 
-    // The image is written once at its final size; nothing is zero-filled first.
-    const std::uint32_t size = sequence.ImageSize();
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    sequence.WriteImage(buffer.get());
+    // The stream messages were built where the image needs them; the image forms around them
+    // and stays with the sequence through the call.
+    const std::span<const std::uint8_t> smf = sequence.FinishImage();
 
-    ConvertRequest request{0, buffer.get(), size, hostValue1, hostValue2};
+    ConvertRequest request{0, smf.data(), static_cast<std::uint32_t>(smf.size()), hostValue1,
+                           hostValue2};
     ConverterLibrary converter;
     CallStatus callStatus = CallStatus::Called;
     const std::int32_t result = converter.Call(&request, kConverterSlot, kDirectionTo, &callStatus);
-    buffer.reset();
 
     // An entry that could not be called, or that raised, is a failure, not a result of 0.
     if (callStatus == CallStatus::NotCalled) {

@@ -2,6 +2,7 @@
 #include "sequence/device_messages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,16 +20,22 @@ struct BuiltMessage {
     std::int32_t length = 0;
 };
 
-// Builds F0, L, `head` (the bytes up to the packed data), the packed data, F7. `pack` writes
-// `packedSize` bytes into the zero-filled scratch block; without scratch memory the message
-// carries no packed data. The buffer has room for a four-byte L and becomes the payload as is.
-template <typename Pack>
-BuiltMessage BuildMessage(const std::uint8_t *head, std::uint32_t headCount,
-                          std::uint64_t packedSize, Pack pack) {
-    // L must fit a four-byte quantity; a message that cannot say its length cannot be built.
+// The most bytes a message of `headCount` head bytes and `packedSize` packed bytes takes: F0, a
+// four-byte L, the head, the packed data, F7. Throws std::bad_alloc when L would not fit a
+// four-byte quantity: a message that cannot say its length cannot be built.
+std::uint64_t MessageRoom(std::uint32_t headCount, std::uint64_t packedSize) {
     if (headCount + packedSize + 1 > static_cast<std::uint64_t>(kMaxVarLenValue)) {
         throw std::bad_alloc();
     }
+    return 1 + kMaxVarLenBytes + headCount + packedSize + 1;
+}
+
+// Writes F0, L, `head` (the bytes up to the packed data), the packed data, F7 into `out`, which
+// has MessageRoom() bytes, and returns the message's length. `pack` writes `packedSize` bytes
+// into the zero-filled scratch block; without scratch memory the message carries no packed data.
+template <typename Pack>
+std::int32_t WriteMessage(std::uint8_t *out, const std::uint8_t *head, std::uint32_t headCount,
+                          std::uint64_t packedSize, Pack pack) noexcept {
     platform::ScratchBlock scratch(static_cast<std::uint32_t>(packedSize));
     std::uint32_t packed = 0;
     if (scratch.IsAvailable()) {
@@ -36,15 +43,26 @@ BuiltMessage BuildMessage(const std::uint8_t *head, std::uint32_t headCount,
         packed = scratch.Size();
     }
     const std::uint32_t declared = headCount + packed + 1;
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(1 + kMaxVarLenBytes + declared);
-    bytes[0] = kSysExStart;
-    const std::int32_t k = WriteVarLen(&bytes[1], static_cast<std::int32_t>(declared));
-    std::uint8_t *out = &bytes[static_cast<std::size_t>(1 + k)];
-    std::memcpy(out, head, headCount);
-    out += headCount;
-    if (packed != 0) std::memcpy(out, scratch.Data(), packed);
-    out[packed] = kSysExEnd;
-    return {std::move(bytes), 1 + k + static_cast<std::int32_t>(declared)};
+    out[0] = kSysExStart;
+    const std::int32_t k = WriteVarLen(out + 1, static_cast<std::int32_t>(declared));
+    std::uint8_t *body = out + 1 + k;
+    std::memcpy(body, head, headCount);
+    body += headCount;
+    if (packed != 0) {
+        std::memcpy(body, scratch.Data(), packed);
+    }
+    body[packed] = kSysExEnd;
+    return 1 + k + static_cast<std::int32_t>(declared);
+}
+
+// A message in a buffer of its own, which becomes the payload as is.
+template <typename Pack>
+BuiltMessage BuildMessage(const std::uint8_t *head, std::uint32_t headCount,
+                          std::uint64_t packedSize, Pack pack) {
+    const std::uint64_t room = MessageRoom(headCount, packedSize);
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(room));
+    const std::int32_t length = WriteMessage(bytes.get(), head, headCount, packedSize, pack);
+    return {std::move(bytes), length};
 }
 
 MidiEvent NewMessageEvent(BuiltMessage message) noexcept {
@@ -95,6 +113,23 @@ void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::u
     }
     if (anchor == nullptr) anchor = FindLeadingSystemEvent();
 
+    // The storage for every message of the call, each behind its delta byte (0), with the room
+    // for the rest of the image around them.
+    const std::int32_t blocks = (n - 1) / device::kStreamBlockBytes + 1;
+    const std::uint64_t messageRoom =
+        1 + MessageRoom(7, PackedSize(2 + static_cast<std::uint64_t>(device::kStreamBlockBytes)));
+    const std::uint64_t room =
+        kRoomBeforeStream + static_cast<std::uint64_t>(blocks) * messageRoom + kRoomAfterStream;
+    if (room > static_cast<std::uint64_t>(PTRDIFF_MAX)) {
+        throw std::bad_alloc();
+    }
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(room));
+    storage_.reserve(storage_.size() + 1);
+    MessageStorage &storage = storage_.emplace_back();
+    storage.bytes = std::move(bytes);
+    storage.size = static_cast<std::size_t>(room);
+    storage.used = kRoomBeforeStream;
+
     // Every block opens with the sample rate, high byte first.
     const std::uint8_t rateBytes[2] = {static_cast<std::uint8_t>(rate >> 8),
                                        static_cast<std::uint8_t>(rate)};
@@ -110,12 +145,15 @@ void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::u
             stream,
             static_cast<std::uint8_t>(more ? flags | device::kMoreBlocksFlag : flags)};
         const std::uint8_t *block = data + offset;
-        BuiltMessage message = BuildMessage(
-            head, sizeof head, PackedSize(2 + static_cast<std::uint64_t>(count)),
+        std::uint8_t *delta = storage.bytes.get() + storage.used;
+        *delta = 0;
+        const std::int32_t length = WriteMessage(
+            delta + 1, head, sizeof head, PackedSize(2 + static_cast<std::uint64_t>(count)),
             [&](std::uint8_t *out) {
                 PackSevenBit(rateBytes, 2, block, static_cast<std::uint32_t>(count), out);
             });
-        anchor = &InsertEventAfter(NewMessageEvent(std::move(message)), anchor);
+        anchor = &InsertEventAfter(MidiEvent::InPlace(0, delta + 1, length, 0), anchor);
+        storage.used += 1 + static_cast<std::size_t>(length);
     }
 }
 

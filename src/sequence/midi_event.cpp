@@ -22,7 +22,25 @@ MidiEvent::MidiEvent(std::int32_t deltaTime, std::unique_ptr<std::uint8_t[]> buf
         if (count > 0) std::memcpy(payload_.bytes, buffer.get(), static_cast<std::size_t>(count));
     } else {
         payload_.buffer = buffer.release();
+        ownsBuffer_ = true;
     }
+}
+
+MidiEvent MidiEvent::InPlace(std::int32_t deltaTime, std::uint8_t *bytes, std::int32_t count,
+                             std::int32_t trackIndex) noexcept {
+    MidiEvent event;
+    event.trackIndex_ = trackIndex;
+    event.SetDelta(deltaTime);
+    event.payloadLength_ = count < 0 ? 0 : count;
+    if (event.IsPayloadInline()) {
+        if (event.payloadLength_ > 0) {
+            std::memcpy(event.payload_.bytes, bytes,
+                        static_cast<std::size_t>(event.payloadLength_));
+        }
+    } else {
+        event.payload_.buffer = bytes;
+    }
+    return event;
 }
 
 MidiEvent &MidiEvent::operator=(MidiEvent &&other) noexcept {
@@ -55,14 +73,18 @@ void MidiEvent::SetPayload(const std::uint8_t *bytes, std::int32_t count) {
         std::memcpy(buffer.get(), bytes, size);
         ReleaseBuffer();
         payload_.buffer = buffer.release();
+        ownsBuffer_ = true;
     }
     payloadLength_ = count;
 }
 
 void MidiEvent::ReleaseBuffer() noexcept {
-    if (!IsPayloadInline()) delete[] payload_.buffer;
+    if (!IsPayloadInline() && ownsBuffer_) {
+        delete[] payload_.buffer;
+    }
     payload_.buffer = nullptr;
     payloadLength_ = 0;
+    ownsBuffer_ = false;
 }
 
 void MidiEvent::TakeContents(MidiEvent &other) noexcept {
@@ -71,8 +93,10 @@ void MidiEvent::TakeContents(MidiEvent &other) noexcept {
     payload_ = other.payload_;
     payloadLength_ = other.payloadLength_;
     trackIndex_ = other.trackIndex_;
+    ownsBuffer_ = other.ownsBuffer_;
     other.payload_.buffer = nullptr;
     other.payloadLength_ = 0;
+    other.ownsBuffer_ = false;
 }
 
 void MidiEvent::SetDelta(std::int32_t deltaTime) noexcept {

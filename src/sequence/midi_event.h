@@ -23,6 +23,11 @@ class MidiEvent {
     // of 3 or less is moved inside the record and the buffer released.
     MidiEvent(std::int32_t deltaTime, std::unique_ptr<std::uint8_t[]> buffer, std::int32_t count,
               std::int32_t trackIndex) noexcept;
+    // Refers to `count` event bytes kept in storage that outlives the event (a sequence's message
+    // storage): nothing is copied, and the event never frees them. A count of 3 or less is
+    // copied inside the record instead.
+    static MidiEvent InPlace(std::int32_t deltaTime, std::uint8_t *bytes, std::int32_t count,
+                             std::int32_t trackIndex) noexcept;
     ~MidiEvent() { ReleaseBuffer(); }
 
     // Moving carries the bytes, never the place in a track's list.
@@ -50,8 +55,9 @@ class MidiEvent {
     const MidiEvent *Next() const noexcept { return next_; }
 
     // New event bytes in place of the old, delta time kept: copied over the old ones when the
-    // count is the same, else into the record or a new buffer of exactly `count` bytes. On
-    // std::bad_alloc the event is unchanged.
+    // count is the same (in place, when the event refers to bytes it does not own), else into
+    // the record or a new buffer of exactly `count` bytes. On std::bad_alloc the event is
+    // unchanged.
     void SetPayload(const std::uint8_t *bytes, std::int32_t count);
 
   private:
@@ -69,6 +75,9 @@ class MidiEvent {
     } payload_ = {};
     std::int32_t payloadLength_ = 0;
     std::int32_t trackIndex_ = 0;
+    // Whether a payload outside the record is the event's own buffer (freed with it) or bytes
+    // it only refers to.
+    bool ownsBuffer_ = false;
 
     // Place in the list of the track that holds the event (set by that track only).
     MidiEvent *previous_ = nullptr;

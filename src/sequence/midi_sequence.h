@@ -3,8 +3,10 @@
 // that serialises the whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "sequence/midi_event.h"
@@ -70,7 +72,9 @@ class MidiSequence {
     // The data-chunk message (7D 03) with the contents data block, in place of the last one.
     void SetDataChunkMessage(const std::uint8_t *data, std::uint32_t n);
     // Stream-data messages (7F 05), one per block of up to 3498 stream bytes, after the stream
-    // already there.
+    // already there. The messages of one call are built one after the other into one block of
+    // storage the sequence keeps, as they will stand in the image (each behind its delta byte),
+    // with room before and after them for the rest of a device track; see FinishImage.
     void AddStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
                        const std::uint8_t *data, std::int32_t n);
     // A stream-end message (7F 07) after the last 7F 0B message or else the last stream block;
@@ -81,11 +85,38 @@ class MidiSequence {
 
     // 14, plus 8 and the byte length of every track.
     std::uint32_t ImageSize() const noexcept;
-    // Writes exactly ImageSize() bytes into `buffer`.
+    // Writes exactly ImageSize() bytes into `buffer`. Event bytes that already stand at their
+    // place in `buffer` are not copied.
     void WriteImage(std::uint8_t *buffer) const noexcept;
+    // The image, kept by the sequence until it changes or ends. When the stream messages stand
+    // in their storage exactly where the image needs them and the room around them holds the
+    // other bytes, only those are written around them and the storage becomes the image; else
+    // the image is written into a buffer of its own. Throws std::bad_alloc.
+    std::span<const std::uint8_t> FinishImage();
+
+    // Room kept in front of and behind the stream messages of one AddStreamData call: enough
+    // for the header, the contents information and the largest contents data block in front,
+    // the stream end and the rest of the template behind.
+    static constexpr std::size_t kRoomBeforeStream = 16384;
+    static constexpr std::size_t kRoomAfterStream = 4096;
 
   private:
+    // Storage of stream messages: the room before them, the messages one after the other (each
+    // behind its delta byte) up to `used`, the room after them up to `size`.
+    struct MessageStorage {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+
     MidiTrack *HolderOf(const MidiEvent &event) noexcept;
+    // Where the image would start inside `storage` if every event whose bytes lie there stands
+    // at its place in the image, and the whole image fits; else null.
+    std::uint8_t *ImageStartIn(const MessageStorage &storage) const noexcept;
+
+    // Declared before the tracks, so events that refer to it never outlive it.
+    std::vector<MessageStorage> storage_;
+    std::unique_ptr<std::uint8_t[]> ownImage_;
 
     std::uint32_t headerId_ = 0;
     std::uint32_t headerLength_ = 0;
