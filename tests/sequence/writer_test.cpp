@@ -8,6 +8,7 @@
 #include "platform/scratch_memory.h"
 #include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
+#include "support/platform_seams.h"
 #include "support/smf_reader.h"
 
 namespace orucnv {
