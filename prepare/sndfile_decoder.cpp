@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/byte_order.h"
 #include "prepare/decoder.h"
 #include "prepare/foreign_formats.h"
 
@@ -12,6 +13,7 @@ namespace orucnv::prepare {
 namespace {
 
 struct MemoryFile {
+    explicit MemoryFile(std::span<const uint8_t> image) : bytes(image) {}
     std::span<const uint8_t> bytes;
     sf_count_t position = 0;
 };
@@ -180,14 +182,56 @@ std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
     return speakers;
 }
 
+// libsndfile 1.2.0 walks the sub-chunks of a WAVE file's LIST chunk with 32-bit sums: a
+// sub-chunk size near 2^32 wraps the sum around, and a size of 2^32 - 2 moves its reader back
+// to the size it just read, forever. Such a size cannot be true of any file this tool reads, so
+// the header is damaged: say so instead of handing it over. Returns the reason, or nothing.
+// A sub-chunk larger than the whole file is such a size.
+std::string WrappingListSubchunk(std::span<const uint8_t> bytes) {
+    using common::Holds;
+    using common::IdAt;
+    using common::Le32;
+    if (!IdAt(bytes, 0, "RIFF") || !IdAt(bytes, 8, "WAVE")) {
+        return {};
+    }
+    for (std::size_t at = 12; Holds(bytes, at, 8);) {
+        const std::uint64_t size = Le32(bytes, at + 4);
+        const std::size_t body = at + 8;
+        if (IdAt(bytes, at, "LIST")) {
+            const std::size_t end =
+                static_cast<std::size_t>(std::min<std::uint64_t>(body + size, bytes.size()));
+            // The list type (INFO, adtl) comes first and has no size of its own.
+            for (std::size_t sub = body + 4; sub + 8 <= end;) {
+                const std::uint64_t declared = Le32(bytes, sub + 4);
+                if (declared > bytes.size()) {
+                    return "damaged header: the LIST sub-chunk at offset " + std::to_string(sub) +
+                           " declares " + std::to_string(declared) +
+                           " bytes, more than the file holds";
+                }
+                // libsndfile stops at a sub-chunk longer than its list; so does this walk.
+                sub += 8 + static_cast<std::size_t>(declared + (declared & 1));
+            }
+        }
+        if (IdAt(bytes, at, "data")) {
+            return {};
+        }
+        at = body +
+             static_cast<std::size_t>(std::min<std::uint64_t>(size + (size & 1), bytes.size()));
+    }
+    return {};
+}
+
 SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
+    if (const std::string damaged = WrappingListSubchunk(memory.bytes); !damaged.empty()) {
+        throw PrepareError(damaged);
+    }
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     return SndfileHandle(sf_open_virtual(&io, SFM_READ, &info, &memory));
 }
 
 class SndfileStream : public SoundStream {
   public:
-    explicit SndfileStream(std::span<const uint8_t> image) : memory_{image, 0} {
+    explicit SndfileStream(std::span<const uint8_t> image) : memory_(image) {
         file_ = OpenVirtual(memory_, info_);
     }
     SNDFILE *File() const { return file_.get(); }
@@ -220,7 +264,7 @@ std::string SoundHeadCheck(std::span<const uint8_t> head) {
     if (head.empty()) {
         return "";
     }
-    MemoryFile memory{head, 0};
+    MemoryFile memory(head);
     SF_INFO info{};
     if (OpenVirtual(memory, info)) {
         return "";
