@@ -80,7 +80,9 @@ struct ConverterFailure {
 
 ConverterFailure MapConverterFailure(std::int32_t result) noexcept {
     const auto value = static_cast<std::uint32_t>(result);
-    if (value == 0x80000000u) return {ORUCNV_RESULT_CONVERTER_FAILED, ORUCNV_FAILED};
+    if (value == 0x80000000u) {
+        return {ORUCNV_RESULT_CONVERTER_FAILED, ORUCNV_FAILED};
+    }
     for (std::uint32_t bit = 0; bit < 8; ++bit) {
         if (value == 0x80000000u + (1u << bit)) {
             const std::uint32_t code = ORUCNV_RESULT_CONVERTER_BIT(bit);
@@ -128,8 +130,12 @@ std::int32_t RunConversion(const std::uint8_t *image, std::uint32_t imageSize,
     if (callStatus == CallStatus::NotCalled) {
         return Fail(resultCode, ORUCNV_RESULT_CONVERTER_NOT_CALLED);
     }
-    if (callStatus == CallStatus::Raised) return Fail(resultCode, ORUCNV_RESULT_CONVERTER_RAISED);
-    if (result >= 0) return result;
+    if (callStatus == CallStatus::Raised) {
+        return Fail(resultCode, ORUCNV_RESULT_CONVERTER_RAISED);
+    }
+    if (result >= 0) {
+        return result;
+    }
     const ConverterFailure failure = MapConverterFailure(result);
     return Fail(resultCode, failure.code, failure.returnValue);
 }

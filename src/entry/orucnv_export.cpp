@@ -37,9 +37,13 @@ std::int32_t Convert(const std::uint8_t *image, std::uint32_t imageSize, const C
     if (!availability.IsAvailable(kConverterSlot, kDirectionTo)) {
         return Fail(resultCode, ORUCNV_RESULT_CONVERTER_MISSING);
     }
-    if (!IsAcceptedRecord(*info)) return Fail(resultCode, ORUCNV_RESULT_BAD_CONTENTS_INFO);
+    if (!IsAcceptedRecord(*info)) {
+        return Fail(resultCode, ORUCNV_RESULT_BAD_CONTENTS_INFO);
+    }
     const std::uint8_t width = SampleWidthOfMode(mode);
-    if (width == 0) return Fail(resultCode, ORUCNV_RESULT_BAD_MODE);
+    if (width == 0) {
+        return Fail(resultCode, ORUCNV_RESULT_BAD_MODE);
+    }
     return RunConversion(image, imageSize, info, hostValue1, hostValue2, width, resultCode);
 }
 

@@ -69,11 +69,15 @@ std::size_t EncodeUtf8(const char16_t *units, std::size_t count,
 
 std::uint32_t Utf8Converter::Convert(const std::uint8_t *source, std::uint32_t n,
                                      std::uint8_t *destination) {
-    if (!decoder_.ToUtf16(source, n, units_)) return 0;
+    if (!decoder_.ToUtf16(source, n, units_)) {
+        return 0;
+    }
     // The destination holds 3 bytes per source byte. Every code page produces at most one code
     // unit per byte, so this always fits; a text that would not is refused, never overrun.
     const std::size_t length = Utf8Length(units_.data(), units_.size());
-    if (length > std::uint64_t{3} * n || length > UINT32_MAX) return 0;
+    if (length > std::uint64_t{3} * n || length > UINT32_MAX) {
+        return 0;
+    }
     return static_cast<std::uint32_t>(EncodeUtf8(units_.data(), units_.size(), destination));
 }
 

@@ -95,13 +95,17 @@ void MidiSequence::SetDataChunkMessage(const std::uint8_t *data, std::uint32_t n
         return;
     }
     MidiEvent *anchor = FindDeviceMessage(device::kContentsInfoPattern, device::kPatternLength);
-    if (anchor == nullptr) anchor = FindLeadingSystemEvent();
+    if (anchor == nullptr) {
+        anchor = FindLeadingSystemEvent();
+    }
     InsertEventAfter(NewMessageEvent(std::move(message)), anchor);
 }
 
 void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
                                  const std::uint8_t *data, std::int32_t n) {
-    if (n <= 0) return;
+    if (n <= 0) {
+        return;
+    }
     // The anchor is chosen once; each block then goes after the one before, so the track is
     // walked once per call, never per block.
     MidiEvent *anchor = FindDeviceMessage(device::kStreamDataPattern, device::kPatternLength);
@@ -111,7 +115,9 @@ void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::u
     if (anchor == nullptr) {
         anchor = FindDeviceMessage(device::kContentsInfoPattern, device::kPatternLength);
     }
-    if (anchor == nullptr) anchor = FindLeadingSystemEvent();
+    if (anchor == nullptr) {
+        anchor = FindLeadingSystemEvent();
+    }
 
     // The storage for every message of the call, each behind its delta byte (0), with the room
     // for the rest of the image around them.
@@ -162,7 +168,9 @@ void MidiSequence::AddStreamEnd(std::uint8_t stream) {
     if (anchor == nullptr) {
         anchor = FindDeviceMessage(device::kStreamDataPattern, device::kPatternLength);
     }
-    if (anchor == nullptr) return;
+    if (anchor == nullptr) {
+        return;
+    }
     const std::uint8_t message[9] = {kSysExStart, 0x07, 0x43,   0x79,     0x06,
                                      0x7F,        0x07, stream, kSysExEnd};
     InsertEventAfter(MidiEvent(0, message, sizeof message, 0), anchor);

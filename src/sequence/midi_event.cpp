@@ -19,7 +19,9 @@ MidiEvent::MidiEvent(std::int32_t deltaTime, std::unique_ptr<std::uint8_t[]> buf
     SetDelta(deltaTime);
     count = payloadLength_;
     if (count <= kInlinePayload) {
-        if (count > 0) std::memcpy(payload_.bytes, buffer.get(), static_cast<std::size_t>(count));
+        if (count > 0) {
+            std::memcpy(payload_.bytes, buffer.get(), static_cast<std::size_t>(count));
+        }
     } else {
         payload_.buffer = buffer.release();
         ownsBuffer_ = true;
@@ -56,16 +58,21 @@ bool MidiEvent::HasZeroDelta() const noexcept {
 }
 
 void MidiEvent::SetPayload(const std::uint8_t *bytes, std::int32_t count) {
-    if (count < 0) count = 0;
+    if (count < 0) {
+        count = 0;
+    }
     const auto size = static_cast<std::size_t>(count);
     if (count == payloadLength_) {
-        if (count > 0)
+        if (count > 0) {
             std::memcpy(IsPayloadInline() ? payload_.bytes : payload_.buffer, bytes, size);
+        }
         return;
     }
     if (count <= kInlinePayload) {
         std::uint8_t inlineBytes[4] = {};
-        if (count > 0) std::memcpy(inlineBytes, bytes, size);
+        if (count > 0) {
+            std::memcpy(inlineBytes, bytes, size);
+        }
         ReleaseBuffer();
         std::memcpy(payload_.bytes, inlineBytes, sizeof inlineBytes);
     } else {

@@ -43,9 +43,13 @@ std::uint32_t PackFullGroups(const std::uint8_t *data, std::uint32_t groups,
             PackWord(data + 7 * g + 14, out + 8 * g + 16);
             PackWord(data + 7 * g + 21, out + 8 * g + 24);
         }
-        for (; g + 1 < groups; ++g) PackWord(data + 7 * g, out + 8 * g);
+        for (; g + 1 < groups; ++g) {
+            PackWord(data + 7 * g, out + 8 * g);
+        }
     }
-    for (; g < groups; ++g) PackGroup(data + 7 * g, 7, out + 8 * g);
+    for (; g < groups; ++g) {
+        PackGroup(data + 7 * g, 7, out + 8 * g);
+    }
     return groups * 8;
 }
 
@@ -65,13 +69,17 @@ std::uint32_t PackSevenBit(const std::uint8_t *data, std::uint32_t count,
 std::uint32_t PackSevenBit(const std::uint8_t *head, std::uint32_t headCount,
                            const std::uint8_t *data, std::uint32_t count,
                            std::uint8_t *out) noexcept {
-    if (headCount == 0) return PackSevenBit(data, count, out);
+    if (headCount == 0) {
+        return PackSevenBit(data, count, out);
+    }
     // The first group takes the head and the first bytes of the data; the rest of the data then
     // starts on a group boundary.
     std::uint8_t first[7];
     const std::uint32_t taken = std::min<std::uint32_t>(7 - headCount, count);
     std::memcpy(first, head, headCount);
-    if (taken != 0) std::memcpy(first + headCount, data, taken);
+    if (taken != 0) {
+        std::memcpy(first + headCount, data, taken);
+    }
     const std::uint32_t firstCount = headCount + taken;
     PackGroup(first, firstCount, out);
     return firstCount + 1 + PackSevenBit(data + taken, count - taken, out + firstCount + 1);

@@ -43,7 +43,9 @@ bool Within(const std::uint8_t *p, const std::uint8_t *begin, const std::uint8_t
 
 std::uint32_t MidiSequence::ImageSize() const noexcept {
     std::uint32_t size = kHeaderChunkSize;
-    for (const auto &track : tracks_) size += kTrackHeaderSize + track->ByteLength();
+    for (const auto &track : tracks_) {
+        size += kTrackHeaderSize + track->ByteLength();
+    }
     return size;
 }
 

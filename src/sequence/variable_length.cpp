@@ -28,7 +28,9 @@ std::int32_t ReadVarLen(const std::uint8_t *source, std::size_t available,
                         std::int32_t *byteCount) noexcept {
     std::uint32_t value = 0;
     for (std::int32_t taken = 0; taken < kMaxVarLenBytes; ++taken) {
-        if (static_cast<std::size_t>(taken) >= available) break;
+        if (static_cast<std::size_t>(taken) >= available) {
+            break;
+        }
         const std::uint8_t b = source[taken];
         value = (value << 7) | (b & 0x7Fu);
         if ((b & 0x80u) == 0 || taken + 1 == kMaxVarLenBytes) {
