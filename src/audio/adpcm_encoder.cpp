@@ -66,7 +66,9 @@ inline std::uint32_t EncodeSample(std::int32_t sample, std::int32_t &predictor,
 
 void AdpcmEncoder::Encode(const std::int16_t *samples, std::uint8_t *output,
                           std::int32_t count) noexcept {
-    if (count <= 0) return;
+    if (count <= 0) {
+        return;
+    }
     std::int32_t p = predictor;
     std::int32_t s = step;
     const std::int32_t pairs = count / 2;
@@ -85,7 +87,9 @@ void AdpcmEncoder::Encode(const std::int16_t *samples, std::uint8_t *output,
 
 void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interleaved,
                                 std::uint8_t *output, std::int32_t frames) noexcept {
-    if (frames <= 0) return;
+    if (frames <= 0) {
+        return;
+    }
     // One loop for both channels: their chains are independent, so they run side by side, and
     // the magnitude takes the form with fewer operations.
     std::int32_t leftPredictor = predictor;

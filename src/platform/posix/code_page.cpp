@@ -23,6 +23,7 @@ constexpr const char *kUtf16 = std::endian::native == std::endian::little ? "UTF
 // buffer grows should a character set ever produce more.
 constexpr std::size_t kSpareUnits = 10;
 
+// iconv_open's failure value. NOLINTNEXTLINE(performance-no-int-to-ptr)
 const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
 
 // The names C libraries give the plain ASCII character set of the "C" and "POSIX" locales.
