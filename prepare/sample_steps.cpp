@@ -42,8 +42,9 @@ int16_t Quantizer::Next(float sample) noexcept {
     if (dither_) {
         v += noise_.Next() + noise_.Next();
     }
-    v = std::nearbyint(std::fmin(32767.0, std::fmax(-32768.0, v)));
-    return static_cast<int16_t>(v);
+    // lrint rounds as nearbyint does (to nearest, ties to even) and becomes one instruction,
+    // where nearbyint is a library call.
+    return static_cast<int16_t>(std::lrint(std::fmin(32767.0, std::fmax(-32768.0, v))));
 }
 
 void Quantizer::ToLittleEndian(std::span<const float> samples, uint8_t *out) noexcept {
