@@ -91,8 +91,9 @@ function(orucnv_add_test name)
   if(NOT ARG_DIR)
     set(ARG_DIR ${ORUCNV_TEST_BIN_DIR})
   endif()
+  # ORUCNV_TEST_PROGRAM: the static libraries that ask the core's loader get the test core.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ARG_DIR}
-                                           BUILD_RPATH "$ORIGIN")
+                                           BUILD_RPATH "$ORIGIN" ORUCNV_TEST_PROGRAM ON)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ARG_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "ORUCNV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

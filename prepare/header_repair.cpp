@@ -5,17 +5,21 @@
 #include <string_view>
 
 #include "common/byte_order.h"
+#include "common/chunk_header.h"
 
 namespace orucnv::prepare {
 
 using common::Be16;
 using common::Be32;
+using common::ChunkHeader;
 using common::Holds;
 using common::IdAt;
+using common::IffChunkAt;
 using common::Le16;
 using common::Le32;
 using common::PutBe32;
 using common::PutLe32;
+using common::RiffChunkAt;
 namespace {
 
 std::string Hex(uint32_t v) {
@@ -74,34 +78,35 @@ class Edits {
     uint64_t declaredEnd_ = 0;
 };
 
-// Eight bytes that read as a chunk header: a printable identifier and a size the image holds.
-bool ChunkHeaderAt(std::span<const uint8_t> b, size_t at, bool bigEndian) {
-    if (!Holds(b, at, 8)) {
+// Eight bytes that read as a RIFF chunk header: a printable identifier and a size the image
+// holds.
+bool RiffHeaderAt(std::span<const std::uint8_t> b, std::size_t at) {
+    const auto chunk = RiffChunkAt(b, at);
+    if (!chunk) {
         return false;
     }
-    for (size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         if (b[at + i] < 0x20 || b[at + i] > 0x7E) {
             return false;
         }
     }
-    const uint32_t size = bigEndian ? Be32(b, at + 4) : Le32(b, at + 4);
-    return size <= b.size() - at - 8;
+    return chunk->size <= b.size() - chunk->Data();
 }
 
 void RepairWave(Edits &edits) {
     const auto b = edits.View();
     const uint32_t actual = static_cast<uint32_t>(b.size() - 8);
     uint32_t blockAlign = 0;
-    size_t at = 12;
-    while (Holds(b, at, 8)) {
-        const uint32_t size = Le32(b, at + 4);
-        const uint32_t available = static_cast<uint32_t>(b.size() - at - 8);
+    std::size_t at = 12;
+    while (const auto chunk = RiffChunkAt(b, at)) {
+        const std::uint32_t size = chunk->size;
+        const std::uint32_t available = static_cast<std::uint32_t>(b.size() - chunk->Data());
         if (IdAt(b, at, "fmt ") && size >= 16 && Holds(b, at + 8, 16)) {
             blockAlign = Le16(b, at + 8 + 12);
         }
         if (IdAt(b, at, "data")) {
-            const bool placeholder = size > available || (size == 0 && available > 0 &&
-                                                          !ChunkHeaderAt(b, at + 8, false));
+            const bool placeholder =
+                size > available || (size == 0 && available > 0 && !RiffHeaderAt(b, chunk->Data()));
             if (placeholder) {
                 const uint32_t whole = blockAlign ? available - available % blockAlign : available;
                 edits.SetLe32(at + 4, whole, "data size", size, at + 8 + uint64_t{size});
@@ -111,7 +116,7 @@ void RepairWave(Edits &edits) {
         if (size > available) {
             break;
         }
-        at += 8 + static_cast<size_t>(size) + (size & 1);
+        at = static_cast<std::size_t>(chunk->Next());
     }
     const uint32_t riff = Le32(b, 4);
     if (riff > actual || riff == 0) {
@@ -147,10 +152,11 @@ void RepairAiff(Edits &edits, bool aifc) {
     uint32_t commSize = 0;
     size_t ssnd = 0;
     uint32_t ssndSize = 0;
-    size_t at = 12;
-    while (Holds(b, at, 8)) {
-        uint32_t size = Be32(b, at + 4);
-        const uint32_t available = static_cast<uint32_t>(b.size() - at - 8);
+    std::size_t at = 12;
+    while (const auto header = IffChunkAt(b, at)) {
+        ChunkHeader chunk = *header;
+        std::uint32_t &size = chunk.size;  // a placeholder SSND size is taken as repaired
+        const std::uint32_t available = static_cast<std::uint32_t>(b.size() - chunk.Data());
         if (IdAt(b, at, "COMM") && size >= 18 && Holds(b, at + 8, 18)) {
             comm = at + 8;
             commSize = size;
@@ -166,7 +172,7 @@ void RepairAiff(Edits &edits, bool aifc) {
         if (size > available) {
             break;
         }
-        at += 8 + static_cast<size_t>(size) + (size & 1);
+        at = static_cast<std::size_t>(chunk.Next());
     }
     if (comm != 0 && ssnd != 0 && ssndSize >= 8 && Holds(b, ssnd, 8)) {
         const uint32_t frameBytes = AiffFrameBytes(b, comm, commSize, aifc);

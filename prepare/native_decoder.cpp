@@ -68,8 +68,10 @@ OpenedSound OpenNativePcm(std::span<const uint8_t> image) {
     return opened;
 }
 
-DecodedSound DecodeSound(std::span<const uint8_t> image) {
-    OpenedSound opened = OpenSound(image);
+namespace {
+
+// Every frame of an opened sound.
+DecodedSound ReadWhole(OpenedSound opened) {
     DecodedSound decoded = std::move(opened.facts);
     const uint16_t channels = decoded.audio.channels;
     // Blocks of a fixed number of samples, whatever the channel count, so memory follows the
@@ -87,6 +89,16 @@ DecodedSound DecodeSound(std::span<const uint8_t> image) {
     }
     samples.shrink_to_fit();
     return decoded;
+}
+
+}  // namespace
+
+DecodedSound DecodeSound(std::span<const std::uint8_t> image) {
+    return ReadWhole(OpenSound(image));
+}
+
+AudioFrames DecodeNativePcm(std::span<const std::uint8_t> image) {
+    return ReadWhole(OpenNativePcm(image)).audio;
 }
 
 }  // namespace orucnv::prepare

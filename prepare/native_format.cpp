@@ -1,174 +1,143 @@
 #include "prepare/native_format.h"
 
-#include <cmath>
-#include <limits>
 #include <string_view>
 
+#include "audio/aiff_reader.h"
+#include "audio/audio_source.h"
+#include "audio/rate_rule.h"
+#include "audio/wave_reader.h"
 #include "common/byte_order.h"
-#include "prepare/prepare.h"
+#include "common/chunk_header.h"
 
 namespace orucnv::prepare {
 
 using common::Be16;
 using common::Be32;
+using common::ChunkHeader;
 using common::Holds;
 using common::IdAt;
+using common::IffChunkAt;
 using common::Le16;
 using common::Le32;
+using common::RiffChunkAt;
 namespace {
 
-struct Chunk {
-    size_t header;  // offset of the identifier
-    uint32_t size;
-};
+// The library reads images of at most 4 GiB - 1 bytes.
+bool LibrarySized(std::span<const std::uint8_t> image) {
+    return image.size() <= 0xFFFFFFFFu;
+}
 
 // The first subchunk of a RIFF form with the identifier, stepping over data and pad bytes. A
 // chunk whose size runs past the image ends the search.
 // The search stays inside the RIFF chunk as its size declares it.
-std::optional<Chunk> FindRiffChunk(std::span<const uint8_t> image, std::string_view id) {
-    const uint64_t riffEnd = 8 + static_cast<uint64_t>(Le32(image, 4));
+std::optional<ChunkHeader> FindRiffChunk(std::span<const std::uint8_t> image, std::string_view id) {
+    const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(Le32(image, 4));
     if (riffEnd < image.size()) {
-        image = image.first(static_cast<size_t>(riffEnd));
+        image = image.first(static_cast<std::size_t>(riffEnd));
     }
-    size_t at = 12;
-    while (Holds(image, at, 8)) {
-        const uint32_t size = Le32(image, at + 4);
-        if (IdAt(image, at, id)) {
-            return Chunk{at, size};
+    std::size_t at = 12;
+    while (const auto chunk = RiffChunkAt(image, at)) {
+        if (chunk->Is(image, id)) {
+            return chunk;
         }
-        const uint64_t next = static_cast<uint64_t>(at) + 8 + size + (size & 1);
-        if (next > image.size()) {
+        if (chunk->Next() > image.size()) {
             return std::nullopt;
         }
-        at = static_cast<size_t>(next);
+        at = static_cast<std::size_t>(chunk->Next());
     }
     return std::nullopt;
 }
 
-std::optional<NativeSound> ReadWave(std::span<const uint8_t> image) {
+// Whether the library's WAVE reader finds every sample byte, and where they are.
+void ReadWaveLayout(std::span<const std::uint8_t> image, NativeSound &sound) {
+    if (!LibrarySized(image)) {
+        return;
+    }
+    WaveReader reader;
+    if (reader.Open(image.data(), static_cast<std::uint32_t>(image.size())) != LoadStatus::Ok) {
+        return;
+    }
+    sound.dataOffset = reader.DataStart();
+    sound.dataBytes = reader.DataSize();
+    sound.readable = reader.HoldsData() && reader.DataSize() > 0;
+}
+
+std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     NativeSound sound;
     sound.container = Container::Wave;
     const auto fmt = FindRiffChunk(image, "fmt ");
-    if (!fmt || fmt->size < 16 || !Holds(image, fmt->header + 8, 16)) {
+    if (!fmt || fmt->size < 16 || !Holds(image, fmt->Data(), 16)) {
         return std::nullopt;
     }
-    const size_t f = fmt->header + 8;
+    const std::size_t f = fmt->Data();
     sound.formatTag = Le16(image, f);
     sound.channels = Le16(image, f + 2);
-    sound.rate = static_cast<int32_t>(Le32(image, f + 4));
+    sound.rate = static_cast<std::int32_t>(Le32(image, f + 4));
     sound.declaredRate = Le32(image, f + 4);
     sound.blockAlign = Le16(image, f + 12);
     sound.bits = Le16(image, f + 14);
-    const auto data = FindRiffChunk(image, "data");
-    if (!data) {
-        return sound;
+    if (const auto data = FindRiffChunk(image, "data")) {
+        sound.dataOffset = data->Data();
+        sound.dataBytes = data->size;
     }
-    sound.dataOffset = data->header + 8;
-    sound.dataBytes = data->size;
-    const uint32_t frameBytes = sound.channels * ((sound.bits + 7u) / 8u);
+    ReadWaveLayout(image, sound);
+    const std::uint32_t frameBytes = sound.channels * ((sound.bits + 7u) / 8u);
     sound.frames = frameBytes ? sound.dataBytes / frameBytes : 0;
-    sound.readable = Holds(image, sound.dataOffset, data->size) && data->size > 0;
     return sound;
 }
 
-double ExtendedToDouble(std::span<const uint8_t> b, size_t at) {
-    const bool negative = (b[at] & 0x80) != 0;
-    const int exponent = ((b[at] & 0x7F) << 8) | b[at + 1];
-    const uint32_t hi = Be32(b, at + 2);
-    const uint32_t lo = Be32(b, at + 6);
-    double value;
-    if (exponent == 0 && hi == 0 && lo == 0) {
-        value = 0.0;
-    } else if (exponent == 0x7FFF) {
-        // All fraction bits clear (the integer bit aside) is infinity, anything else NaN.
-        const bool fraction = (hi & 0x7FFFFFFFu) != 0 || lo != 0;
-        value = fraction ? std::numeric_limits<double>::quiet_NaN()
-                         : std::numeric_limits<double>::infinity();
-    } else {
-        value = std::ldexp(static_cast<double>(hi), exponent - 16414) +
-                std::ldexp(static_cast<double>(lo), exponent - 16446);
+// Whether the library's AIFF reader walks the form to its frames, and whether the image holds
+// them all.
+void ReadAiffLayout(std::span<const std::uint8_t> image, NativeSound &sound) {
+    if (!LibrarySized(image)) {
+        return;
     }
-    return negative ? -value : value;
+    AiffReader reader(image.data(), static_cast<std::uint32_t>(image.size()), nullptr, nullptr);
+    reader.Quiet();
+    if (reader.Parse() != LoadStatus::Ok) {
+        return;
+    }
+    sound.dataOffset = reader.Cursor();
+    sound.readable = sound.dataBytes <= image.size() - sound.dataOffset;
 }
 
-// The rate at which the library plays an AIFF sound: shifted by the instrument's base note.
-int64_t PlaybackRate(double sampleRate, uint8_t baseNote) {
-    const double x = (60 - static_cast<int>(baseNote)) * 0.08333333333333333;
-    const double product = sampleRate * std::pow(2.0, x);
-    if (!std::isfinite(product) || product >= 2147483648.0 || product <= -2147483649.0) {
-        return 0;
-    }
-    return static_cast<int64_t>(product);
-}
-
-// A MARK chunk's markers end where the chunk does; the library walks on from the last marker.
-bool MarkersFill(std::span<const uint8_t> image, size_t data, uint32_t size) {
-    if (!Holds(image, data, 2)) {
-        return false;
-    }
-    const uint16_t count = Be16(image, data);
-    size_t at = data + 2;
-    for (uint16_t i = 0; i < count; ++i) {
-        if (!Holds(image, at, 7)) {
-            return false;
-        }
-        const size_t nameLength = image[at + 6];
-        at += 7 + nameLength + ((nameLength & 1) == 0 ? 1 : 0);
-    }
-    return at == static_cast<uint64_t>(data) + size;
-}
-
-std::optional<NativeSound> ReadAiff(std::span<const uint8_t> image) {
+std::optional<NativeSound> ReadAiff(std::span<const std::uint8_t> image) {
     NativeSound sound;
     sound.container = Container::Aiff;
     sound.formatTag = 1;
     bool sawComm = false;
-    bool sawSsnd = false;
-    bool walkClean = true;
-    size_t ssndData = 0;
     double sampleRate = 0.0;
-    uint8_t baseNote = 60;
+    std::uint8_t baseNote = 60;
     // The FORM size bounds the walk the way the library counts it down, wrapping unsigned.
-    uint32_t remaining = Be32(image, 4) - 4;
-    size_t at = 12;
+    std::uint32_t remaining = Be32(image, 4) - 4;
+    std::size_t at = 12;
     while (remaining > 1) {
-        if (!Holds(image, at, 8)) {
-            walkClean = false;
+        const auto chunk = IffChunkAt(image, at);
+        if (!chunk) {
             break;
         }
-        const uint32_t size = Be32(image, at + 4);
-        const size_t data = at + 8;
-        remaining -= 8 + size;
-        if (IdAt(image, at, "COMM")) {
-            if (size != 18 || !Holds(image, data, 18)) {
+        const std::size_t data = chunk->Data();
+        remaining -= 8 + chunk->size;
+        if (chunk->Is(image, "COMM")) {
+            if (chunk->size != 18 || !Holds(image, data, 18)) {
                 return std::nullopt;
             }
             sound.channels = Be16(image, data);
             sound.frames = Be32(image, data + 2);
             sound.bits = Be16(image, data + 6);
-            sampleRate = ExtendedToDouble(image, data + 8);
+            sampleRate = ExtendedValue(image.data() + data + 8);
             sawComm = true;
-        } else if (IdAt(image, at, "INST")) {
-            if (size != 20 || !Holds(image, data, 20)) {
-                walkClean = false;
+        } else if (chunk->Is(image, "INST")) {
+            if (chunk->size != 20 || !Holds(image, data, 20)) {
                 break;
             }
             baseNote = image[data];
-        } else if (IdAt(image, at, "MARK")) {
-            if (!Holds(image, data, size) || !MarkersFill(image, data, size)) {
-                walkClean = false;
-                break;
-            }
-        } else if (IdAt(image, at, "SSND")) {
-            sawSsnd = true;
-            ssndData = data;
         }
-        if (!Holds(image, data, size)) {
-            walkClean = false;
+        if (!Holds(image, data, chunk->size)) {
             break;
         }
-        at = data + size;
-        if (size & 1) {
+        at = data + chunk->size;
+        if (chunk->size & 1) {
             ++at;
             if (remaining != 0) {
                 --remaining;
@@ -178,23 +147,19 @@ std::optional<NativeSound> ReadAiff(std::span<const uint8_t> image) {
     if (!sawComm) {
         return std::nullopt;
     }
+    // The loader takes a NaN rate as an infinity; either plays at no rate.
     sound.rate = PlaybackRate(sampleRate, baseNote);
     sound.declaredRate = sampleRate;
-    const uint64_t frameBytes = static_cast<uint64_t>(sound.channels) * ((sound.bits + 7u) / 8u);
+    const std::uint64_t frameBytes =
+        static_cast<std::uint64_t>(sound.channels) * ((sound.bits + 7u) / 8u);
     sound.dataBytes = sound.frames * frameBytes;
-    if (!sawSsnd || !Holds(image, ssndData, 8)) {
-        return sound;
-    }
-    sound.dataOffset = ssndData + 8;
-    const bool plainLayout = Be32(image, ssndData) == 0 && Be32(image, ssndData + 4) == 0;
-    const bool framesHeld = sound.dataBytes <= image.size() - sound.dataOffset;
-    sound.readable = walkClean && plainLayout && framesHeld;
+    ReadAiffLayout(image, sound);
     return sound;
 }
 
 }  // namespace
 
-std::optional<NativeSound> ReadNativeHeader(std::span<const uint8_t> image) noexcept {
+std::optional<NativeSound> ReadNativeHeader(std::span<const std::uint8_t> image) noexcept {
     if (!Holds(image, 0, 12)) {
         return std::nullopt;
     }
@@ -207,20 +172,30 @@ std::optional<NativeSound> ReadNativeHeader(std::span<const uint8_t> image) noex
     return std::nullopt;
 }
 
-bool AcceptedAsIs(const NativeSound &sound, bool pcm8) noexcept {
-    if (!sound.readable || sound.formatTag != 1) {
-        return false;
+std::optional<NativeSound> AcceptedAsIs(std::span<const std::uint8_t> image, bool pcm8) noexcept {
+    if (!LibrarySized(image)) {
+        return std::nullopt;
     }
-    if (sound.channels != 1 && sound.channels != 2) {
-        return false;
+    const std::uint8_t width = pcm8 ? 8 : 4;
+    AudioSource source;
+    SoundFacts facts;
+    if (source.Examine(image.data(), static_cast<std::uint32_t>(image.size()), width, facts) !=
+            LoadStatus::Ok ||
+        !IsRateAllowed(width, source.Channels(), source.SampleRate())) {
+        return std::nullopt;
     }
-    if (sound.bits != 16 && !(sound.bits == 8 && pcm8)) {
-        return false;
-    }
-    if (sound.rate < 0 || sound.rate > std::numeric_limits<uint32_t>::max()) {
-        return false;
-    }
-    return RateAllowed(pcm8, sound.channels, static_cast<uint32_t>(sound.rate));
+    NativeSound sound;
+    sound.container = source.IsAiff() ? Container::Aiff : Container::Wave;
+    sound.formatTag = 1;
+    sound.channels = source.Channels();
+    sound.bits = facts.sampleBits;
+    sound.rate = source.SampleRate();
+    sound.blockAlign = static_cast<std::uint16_t>(sound.channels * (sound.bits / 8));
+    sound.dataOffset = facts.dataOffset;
+    sound.dataBytes = facts.sampleBytes;
+    sound.frames = facts.frames;
+    sound.readable = true;
+    return sound;
 }
 
 }  // namespace orucnv::prepare

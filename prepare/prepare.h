@@ -126,6 +126,12 @@ struct AudioFrames {
 // reference for a signal-to-noise figure. Without libsndfile only 8/16-bit PCM WAVE and AIFF.
 AudioFrames DecodeInput(std::span<const uint8_t> fileBytes);
 
+// The samples of an 8- or 16-bit PCM WAVE or AIFF image the library's readers read to the end,
+// exactly as stored (full scale +-1.0), read without any library whatever the build: an image
+// that went over as it stands, or a 16-bit WAVE file read back. Throws PrepareError for
+// anything else.
+AudioFrames DecodeNativePcm(std::span<const uint8_t> image);
+
 // The same sound at another rate and channel count (mix-down and soxr as in PrepareInput, no
 // requantisation), so a device rendition can be compared sample for sample. Without soxr a rate
 // change throws PrepareError.

@@ -107,9 +107,6 @@ std::string WhyNotNative(const std::optional<NativeSound> &sound, const PrepareO
     if (!sound) {
         return "it is not a WAVE or AIFF file";
     }
-    if (!sound->readable) {
-        return "its WAVE or AIFF structure is incomplete";
-    }
     if (sound->formatTag != 1) {
         char text[64];
         std::snprintf(text, sizeof text, "its WAVE format tag is 0x%04X, not 1 (integer PCM)",
@@ -121,6 +118,9 @@ std::string WhyNotNative(const std::optional<NativeSound> &sound, const PrepareO
     }
     if (sound->bits != 16 && !(sound->bits == 8 && options.pcm8)) {
         return "its samples are " + std::to_string(sound->bits) + "-bit";
+    }
+    if (!sound->readable) {
+        return "its WAVE or AIFF structure is incomplete";
     }
     if (!RateAllowed(options.pcm8, sound->channels, static_cast<uint32_t>(sound->rate))) {
         return "its rate of " + std::to_string(sound->rate) + " Hz is outside " +
@@ -441,9 +441,9 @@ PreparedInput Prepare(std::span<const uint8_t> fileBytes, std::vector<uint8_t> *
             current = repairedCopy;
         }
     }
-    const auto sound = ReadNativeHeader(current);
-    if (sound && AcceptedAsIs(*sound, options.pcm8) && RequestedChange(*sound, options).empty()) {
-        SetNativeFacts(out, *sound, options.pcm8);
+    if (const auto taken = AcceptedAsIs(current, options.pcm8);
+        taken && RequestedChange(*taken, options).empty()) {
+        SetNativeFacts(out, *taken, options.pcm8);
         if (plan && !owned) {
             out.image = std::move(repairedCopy);
         } else {
@@ -452,6 +452,7 @@ PreparedInput Prepare(std::span<const uint8_t> fileBytes, std::vector<uint8_t> *
         out.passedThrough = !plan;
         return out;
     }
+    const auto sound = ReadNativeHeader(current);
     if (sound) {
         RefuseDamagedHeader(*sound);
     }

@@ -1,23 +1,33 @@
 // The library's rate limits and stream sizes, as the command needs them before it calls OruCnv.
+#include "audio/rate_rule.h"
 #include "prepare/prepare.h"
 
 namespace orucnv::prepare {
+namespace {
 
-RateRange RateLimits(bool pcm8, uint16_t channels) noexcept {
-    const bool mono = channels == 1;
-    if (pcm8) {
-        return {4000, mono ? 12000u : 6000u};
-    }
-    return {4000, mono ? 24000u : 12000u};
+// The core's terms: a sample width of 4 or 8 bits, and mono or stereo limits.
+std::uint8_t Width(bool pcm8) noexcept {
+    return pcm8 ? 8 : 4;
 }
 
-bool RateAllowed(bool pcm8, uint16_t channels, uint32_t rate) noexcept {
-    const RateRange range = RateLimits(pcm8, channels);
-    return rate >= range.lowest && rate <= range.highest;
+std::uint8_t LimitChannels(std::uint16_t channels) noexcept {
+    return channels == 1 ? 1 : 2;
+}
+
+}  // namespace
+
+RateRange RateLimits(bool pcm8, std::uint16_t channels) noexcept {
+    const orucnv::RateRange range = orucnv::RateLimits(Width(pcm8), LimitChannels(channels));
+    return {static_cast<std::uint32_t>(range.lowest), static_cast<std::uint32_t>(range.highest)};
+}
+
+bool RateAllowed(bool pcm8, std::uint16_t channels, std::uint32_t rate) noexcept {
+    return rate <= 0x7FFFFFFF && orucnv::IsRateAllowed(Width(pcm8), LimitChannels(channels),
+                                                       static_cast<std::int32_t>(rate));
 }
 
 // ADPCM packs two mono samples or one stereo frame per byte; 8-bit PCM one byte per sample.
-uint64_t StreamBytes(bool pcm8, uint16_t channels, uint64_t frames) noexcept {
+std::uint64_t StreamBytes(bool pcm8, std::uint16_t channels, std::uint64_t frames) noexcept {
     if (pcm8) {
         return frames * (channels == 1 ? 1u : 2u);
     }

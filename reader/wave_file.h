@@ -1,11 +1,7 @@
-// 16-bit PCM WAVE images out, and the samples of a WAVE or AIFF input in (for comparing the
-// device's rendition against what went in).
+// 16-bit PCM WAVE images out (the preparation's decoder reads WAVE and AIFF files).
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
 #include "reader/stream_decoder.h"
@@ -24,14 +20,5 @@ constexpr bool FitsWave16(std::uint64_t samples) {
 // A whole RIFF/WAVE image: "fmt " (PCM, 16 bits) and "data". The samples must fit
 // (FitsWave16); more are refused with std::length_error rather than miscounted.
 std::vector<std::uint8_t> MakeWave16(const PcmAudio &audio);
-
-struct InputAudio {
-    PcmAudio audio;     // 8-bit input widened by a shift of 8, as the device widens 8-bit PCM
-    unsigned bits = 0;  // 8 or 16
-};
-
-// Reads integer PCM WAVE (8 or 16 bits) and AIFF (8 or 16 bits). Returns nothing with a reason
-// in `error` for anything else.
-std::optional<InputAudio> ReadInputAudio(std::span<const std::uint8_t> image, std::string &error);
 
 }  // namespace orucnv::audio_out

@@ -64,24 +64,32 @@ OptionParser PreviewOptionsParser(Request &r) {
     return p;
 }
 
-// The input before preparation, at the rate and channel count of the prepared image.
-std::optional<audio_out::InputAudio> PreparationReference(const Bytes &image,
-                                                          const prepare::PreparedInput &prepared,
-                                                          std::string &error) {
+// Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
+// widened by a shift of 8 as the device widens 8-bit PCM).
+audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
+    audio_out::PcmAudio audio;
+    audio.channels = frames.channels;
+    audio.rate = frames.rate;
+    audio.samples.reserve(frames.samples.size());
+    for (float s : frames.samples) {
+        const long v = std::lround(static_cast<double>(s) * 32768.0);
+        audio.samples.push_back(static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
+    }
+    return audio;
+}
+
+// The input to compare the rendition against: an image that went over as it stands, read as the
+// library reads it; otherwise the input before preparation, at the rate and channel count of
+// the prepared image.
+std::optional<audio_out::PcmAudio> Reference(const Bytes &image,
+                                             const prepare::PreparedInput &prepared,
+                                             std::string &error) {
     try {
-        const prepare::AudioFrames conformed =
-            prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels);
-        audio_out::InputAudio input;
-        input.bits = 16;
-        input.audio.channels = conformed.channels;
-        input.audio.rate = conformed.rate;
-        input.audio.samples.reserve(conformed.samples.size());
-        for (float s : conformed.samples) {
-            const long v = std::lround(static_cast<double>(s) * 32768.0);
-            input.audio.samples.push_back(
-                static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
+        if (prepared.passedThrough) {
+            return Sixteen(prepare::DecodeNativePcm(image));
         }
-        return input;
+        return Sixteen(
+            prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels));
     } catch (const prepare::PrepareError &e) {
         error = e.what();
         return std::nullopt;
@@ -136,8 +144,7 @@ int RunPreview(const Arguments &args) {
             Note(r.input, note);
         }
     }
-    const auto input = prepared.passedThrough ? audio_out::ReadInputAudio(*image, error)
-                                              : PreparationReference(*image, prepared, error);
+    const auto input = Reference(*image, prepared, error);
     if (!input) {
         return Complain(kExitFailure, r.input + ": " + error);
     }
@@ -166,10 +173,10 @@ int RunPreview(const Arguments &args) {
     if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded->audio), error)) {
         return Complain(kExitFailure, error);
     }
-    const SnrResult snr = SignalToNoise(input->audio, decoded->audio);
+    const SnrResult snr = SignalToNoise(*input, decoded->audio);
     if (!r.plot.empty()) {
         const std::string svg = output::PlotComparison(
-            input->audio, decoded->audio,
+            *input, decoded->audio,
             r.input + ": " + decoded->description + ", SNR " + FormatDecibels(snr.decibels));
         if (!WriteWholeFile(
                 r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()}, error)) {
@@ -179,8 +186,8 @@ int RunPreview(const Arguments &args) {
     std::FILE *report = r.output == "-" ? stderr : stdout;
     std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
                  decoded->description.c_str(), FormatDecibels(snr.decibels).c_str(), snr.frames);
-    if (input->audio.Frames() != decoded->audio.Frames()) {
-        std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input->audio.Frames(),
+    if (input->Frames() != decoded->audio.Frames()) {
+        std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input->Frames(),
                      decoded->audio.Frames());
     }
     return kExitSuccess;

@@ -12,10 +12,9 @@
 namespace {
 
 void Walk(std::span<const std::uint8_t> image) {
-    if (const auto sound = orucnv::prepare::ReadNativeHeader(image)) {
-        orucnv::prepare::AcceptedAsIs(*sound, false);
-        orucnv::prepare::AcceptedAsIs(*sound, true);
-    }
+    orucnv::prepare::ReadNativeHeader(image);
+    orucnv::prepare::AcceptedAsIs(image, false);
+    orucnv::prepare::AcceptedAsIs(image, true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace orucnv {
 namespace {
@@ -33,7 +34,7 @@ constexpr LoadStatus kOk = LoadStatus::Ok;
 
 }  // namespace
 
-double ExtendedToDouble(const std::uint8_t *bytes) noexcept {
+double ExtendedValue(const std::uint8_t *bytes) noexcept {
     const bool negative = (bytes[0] & 0x80) != 0;
     const int exponent = (bytes[0] & 0x7F) << 8 | bytes[1];
     const std::uint32_t hi = LoadBE32(bytes + 2);
@@ -42,7 +43,9 @@ double ExtendedToDouble(const std::uint8_t *bytes) noexcept {
     if (exponent == 0 && hi == 0 && lo == 0) {
         value = 0.0;
     } else if (exponent == 0x7FFF) {
-        value = HUGE_VAL;  // infinity and not-a-number alike
+        // All fraction bits clear (the integer bit aside) is infinity, anything else NaN.
+        const bool fraction = (hi & 0x7FFFFFFFu) != 0 || lo != 0;
+        value = fraction ? std::numeric_limits<double>::quiet_NaN() : HUGE_VAL;
     } else {
         // hi holds the integer bit and the first 31 fraction bits, lo the last 32; each term
         // is exact, and the two are added in double precision.
@@ -50,6 +53,22 @@ double ExtendedToDouble(const std::uint8_t *bytes) noexcept {
                 std::ldexp(static_cast<double>(lo), exponent - 16446);
     }
     return negative ? -value : value;
+}
+
+double ExtendedToDouble(const std::uint8_t *bytes) noexcept {
+    const double value = ExtendedValue(bytes);
+    return std::isnan(value) ? std::copysign(HUGE_VAL, value) : value;
+}
+
+std::int32_t PlaybackRate(double sampleRate, std::uint8_t baseNote) noexcept {
+    constexpr double kSemitone = 1.0 / 12.0;  // the double nearest 1/12
+    const double exponent = static_cast<double>(60 - static_cast<int>(baseNote)) * kSemitone;
+    const double rate = sampleRate * std::pow(2.0, exponent);
+    // Not finite, or outside the 32-bit range: 0, which no rate limit accepts.
+    if (!(rate > -2147483649.0 && rate < 2147483648.0)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(rate);
 }
 
 AiffReader::AiffReader(const std::uint8_t *image, std::uint32_t size, std::uint8_t *outputBuffer,
@@ -259,6 +278,9 @@ LoadStatus AiffReader::ReadSsndHeader() noexcept {
     if (!ReadUInt32(offset) || !ReadUInt32(blockSize)) {
         return kPastEnd;
     }
+    if ((offset != 0 || blockSize != 0) && !reportLayout) {
+        return kStructureError;
+    }
     if (offset != 0 || blockSize != 0) {
         std::printf("Error; offset = %ld, blocksize = %ld\n",
                     static_cast<long>(static_cast<std::int32_t>(offset)),
@@ -338,7 +360,7 @@ std::uint32_t AiffReader::BlockSize(BlockKind kind) const noexcept {
     return BlockBytes(kind, frames * bytesPerFrame);
 }
 
-LoadStatus AiffReader::Encode(BlockKind kind) noexcept {
+LoadStatus AiffReader::CheckEncode(BlockKind kind) noexcept {
     const LoadStatus parsed = Parse();
     if (parsed != kOk) {
         return parsed;
@@ -352,6 +374,14 @@ LoadStatus AiffReader::Encode(BlockKind kind) noexcept {
     if (bytes > imageSize - cursor || bytes > 0x7FFFFFFF) {
         return kPastEnd;
     }
+    return kOk;
+}
+
+LoadStatus AiffReader::Encode(BlockKind kind) noexcept {
+    if (const LoadStatus checked = CheckEncode(kind); checked != kOk) {
+        return checked;
+    }
+    const std::uint64_t bytes = std::uint64_t{frameCount} * BytesPerFrame();
     FrameBytes frames(*this);
     if (!WriteBlock(kind, ByteOrder::BigEndian, static_cast<std::uint32_t>(bytes), frames,
                     output)) {
@@ -361,14 +391,7 @@ LoadStatus AiffReader::Encode(BlockKind kind) noexcept {
 }
 
 std::int32_t AiffReader::PlaybackRate() const noexcept {
-    constexpr double kSemitone = 1.0 / 12.0;  // the double nearest 1/12
-    const double exponent = static_cast<double>(60 - static_cast<int>(baseNote)) * kSemitone;
-    const double rate = sampleRate * std::pow(2.0, exponent);
-    // Not finite, or outside the 32-bit range: 0, which no rate limit accepts.
-    if (!(rate > -2147483649.0 && rate < 2147483648.0)) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(rate);
+    return orucnv::PlaybackRate(sampleRate, baseNote);
 }
 
 }  // namespace orucnv

@@ -24,6 +24,8 @@ class AiffReader {
                LoopRecord *loopRecord) noexcept;
 
     void SetOutput(std::uint8_t *buffer) noexcept { output = buffer; }
+    // From here on Parse refuses an SSND layout without printing it on standard output.
+    void Quiet() noexcept { reportLayout = false; }
 
     // Reads the FORM from its first byte: Ok with the cursor on the first sample frame, or the
     // failure:
@@ -44,13 +46,15 @@ class AiffReader {
     // BadFormat when the frames run past the image. The channel layout of `kind` is the
     // caller's choice.
     LoadStatus Encode(BlockKind kind) noexcept;
+    // Encode short of writing: Parse, then whether the operation would succeed, with the same
+    // result; on Ok the cursor is on the first sample frame.
+    LoadStatus CheckEncode(BlockKind kind) noexcept;
 
     // The size of the block `kind` makes from the frames that the image holds after the last
     // Parse (the frame count, or fewer when the image ends first).
     std::uint32_t BlockSize(BlockKind kind) const noexcept;
 
-    // The rate the block is played at: the sample rate shifted by one equal-tempered semitone
-    // per note that the base note lies away from 60; 0 when that is not a finite 32-bit value.
+    // The rate the block is played at: PlaybackRate of the sample rate and the base note.
     std::int32_t PlaybackRate() const noexcept;
 
     std::uint16_t ChannelCount() const noexcept { return channelCount; }
@@ -95,6 +99,7 @@ class AiffReader {
     std::uint16_t sampleBits = 0;
     double sampleRate = 0.0;
     std::uint8_t baseNote = 60;
+    bool reportLayout = true;
     // What the chunk walk of the last Parse found.
     bool haveComm = false;
     bool haveSsnd = false;
@@ -102,7 +107,16 @@ class AiffReader {
 };
 
 // The value of an 80-bit extended number (10 bytes, big-endian): 0 for a zero exponent and
-// mantissa, infinity for the all-ones exponent, otherwise the mantissa scaled exactly.
+// mantissa; for the all-ones exponent infinity when the fraction bits are clear, else NaN;
+// otherwise the mantissa scaled exactly.
+double ExtendedValue(const std::uint8_t *bytes) noexcept;
+
+// The sample rate as the loader reads it from COMM: ExtendedValue with a NaN taken as an
+// infinity of its sign.
 double ExtendedToDouble(const std::uint8_t *bytes) noexcept;
+
+// The rate a sound is played at: the sample rate shifted by one equal-tempered semitone per
+// note that the base note lies away from 60; 0 when that is not a finite 32-bit value.
+std::int32_t PlaybackRate(double sampleRate, std::uint8_t baseNote) noexcept;
 
 }  // namespace orucnv

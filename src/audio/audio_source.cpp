@@ -104,14 +104,25 @@ void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize)
 
 LoadStatus AudioSource::Load(const std::uint8_t *image, std::uint32_t imageSize,
                              std::uint8_t width) noexcept {
+    return LoadImage(image, imageSize, width, nullptr);
+}
+
+LoadStatus AudioSource::Examine(const std::uint8_t *image, std::uint32_t imageSize,
+                                std::uint8_t width, SoundFacts &facts) noexcept {
+    facts = SoundFacts{};
+    return LoadImage(image, imageSize, width, &facts);
+}
+
+LoadStatus AudioSource::LoadImage(const std::uint8_t *image, std::uint32_t imageSize,
+                                  std::uint8_t width, SoundFacts *facts) noexcept {
     Reset();
     LoadStatus outcome = LoadStatus::Ok;
     try {
         DetectType(image, imageSize);
         if (isAiff) {
-            outcome = LoadAiff(image, imageSize, width);
+            outcome = LoadAiff(image, imageSize, width, facts);
         } else if (isWave) {
-            outcome = LoadWave(image, imageSize, width);
+            outcome = LoadWave(image, imageSize, width, facts);
         } else {
             outcome = LoadStatus::UnknownType;
         }
@@ -131,9 +142,12 @@ LoadStatus AudioSource::Load(const std::uint8_t *image, std::uint32_t imageSize,
 }
 
 LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageSize,
-                                 std::uint8_t width) {
+                                 std::uint8_t width, SoundFacts *facts) {
     LoopRecord loops;  // read for the record only: nothing uses the loop positions
     AiffReader reader(image, imageSize, nullptr, &loops);
+    if (facts != nullptr) {
+        reader.Quiet();  // an examination prints nothing; the load itself reports the layout
+    }
     // The sample size is examined before the channel count.
     if (const LoadStatus format = reader.QueryFormat(); format != LoadStatus::Ok) {
         return format;
@@ -153,6 +167,20 @@ LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageS
         kind = stereo ? BlockKind::CopyPcm8Stereo : BlockKind::CopyPcm8Mono;
         kindEncoding = kEncodingPcm8Signed;  // AIFF stores 8-bit samples signed
     }
+    if (facts != nullptr) {
+        const LoadStatus checked = reader.CheckEncode(kind);
+        encoding = kindEncoding;
+        if (checked != LoadStatus::Ok) {
+            return LoadStatus::EncodeFailed;
+        }
+        facts->sampleBits = reader.SampleBits();
+        facts->frames = reader.FrameCount();
+        facts->sampleBytes =
+            reader.FrameCount() * (stereo ? 2U : 1U) * (reader.SampleBits() == 16 ? 2U : 1U);
+        facts->dataOffset = reader.Cursor();
+        rate = reader.PlaybackRate();
+        return LoadStatus::Ok;
+    }
     const std::uint32_t size = reader.BlockSize(kind);
     auto buffer = WorkingBuffer(size);
     reader.SetOutput(buffer.get());
@@ -168,7 +196,7 @@ LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageS
 }
 
 LoadStatus AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageSize,
-                                 std::uint8_t width) {
+                                 std::uint8_t width, SoundFacts *facts) {
     WaveReader reader;  // closed on every way out
     if (const LoadStatus opened = reader.Open(image, imageSize); opened != LoadStatus::Ok) {
         return opened;
@@ -194,6 +222,18 @@ LoadStatus AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageS
         kindEncoding = kEncodingPcm8Unsigned;  // WAVE stores 8-bit samples unsigned
     } else {
         return LoadStatus::BadSampleSize;
+    }
+    if (facts != nullptr) {
+        encoding = kindEncoding;
+        if (!reader.CanEncode(kind)) {
+            return LoadStatus::EncodeFailed;
+        }
+        facts->sampleBits = reader.SampleBits();
+        facts->sampleBytes = reader.DataSize();
+        facts->frames = reader.DataSize() / (channels * (reader.SampleBits() / 8U));
+        facts->dataOffset = reader.DataStart();
+        rate = static_cast<std::int32_t>(reader.SampleRate());
+        return LoadStatus::Ok;
     }
     const std::uint32_t size = reader.BlockSize(kind);
     auto buffer = WorkingBuffer(size);

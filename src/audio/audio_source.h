@@ -16,6 +16,14 @@ enum EncodingKind : std::uint8_t {
     kEncodingPcm8Signed = 3,    // 8-bit PCM, two's complement
 };
 
+// What a load makes of an image, as Examine finds it.
+struct SoundFacts {
+    std::uint16_t sampleBits = 0;   // 8 or 16
+    std::uint32_t frames = 0;       // WAVE: whole frames in the "data" chunk; AIFF: COMM's count
+    std::uint32_t sampleBytes = 0;  // the bytes encoded: WAVE "data" size, AIFF frame bytes
+    std::uint32_t dataOffset = 0;   // the first sample byte in the image
+};
+
 class AudioSource {
   public:
     static constexpr std::uint8_t kSlots = 2;
@@ -29,6 +37,11 @@ class AudioSource {
     // Ok, or why not. Never throws; the image is only read.
     LoadStatus Load(const std::uint8_t *image, std::uint32_t imageSize,
                     std::uint8_t width) noexcept;
+    // Load short of encoding: the status Load returns for the image and width, with the rate,
+    // channels and encoding Load would leave, and on Ok the sound's facts; both slots stay
+    // empty and nothing the size of the sound is allocated.
+    LoadStatus Examine(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
+                       SoundFacts &facts) noexcept;
 
     std::int32_t SampleRate() const noexcept { return rate; }
     std::uint8_t Channels() const noexcept { return channels; }
@@ -50,8 +63,13 @@ class AudioSource {
     bool IsAiff() const noexcept { return isAiff; }
 
   private:
-    LoadStatus LoadAiff(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width);
-    LoadStatus LoadWave(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width);
+    // Load and Examine: `facts` null to encode, else to examine only.
+    LoadStatus LoadImage(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
+                         SoundFacts *facts) noexcept;
+    LoadStatus LoadAiff(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
+                        SoundFacts *facts);
+    LoadStatus LoadWave(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
+                        SoundFacts *facts);
     // Makes the working buffer an encoding operation filled with its block of `size` bytes slot
     // 0's bytes as it is, saving a copy of the whole stream and the fresh pages it would touch.
     void KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t size) noexcept;

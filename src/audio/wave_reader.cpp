@@ -122,13 +122,13 @@ std::uint32_t WaveReader::BlockSize(BlockKind kind) const noexcept {
 // Everything that can make the operation fail is checked before it writes, so a failure leaves
 // the destination untouched. The image must hold the whole "data" chunk: the check comes before
 // any work, so a small image that declares a huge chunk costs nothing.
+bool WaveReader::CanEncode(BlockKind kind) const noexcept {
+    return waveFormat.sampleBits == SourceSampleBits(kind) && HoldsData() && BlockSize(kind) != 0;
+}
+
 LoadStatus WaveReader::Encode(BlockKind kind, std::uint8_t *destination,
                               std::uint32_t capacity) noexcept {
-    if (waveFormat.sampleBits != SourceSampleBits(kind) || !HoldsData()) {
-        return LoadStatus::EncodeFailed;
-    }
-    const std::uint32_t size = BlockSize(kind);
-    if (size == 0 || capacity < size) {
+    if (!CanEncode(kind) || capacity < BlockSize(kind)) {
         return LoadStatus::EncodeFailed;
     }
     DataChunkBytes source(*this);

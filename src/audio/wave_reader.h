@@ -45,6 +45,8 @@ class WaveReader {
     // hold the whole "data" chunk, when the block would be empty, or when `capacity` is too
     // small. Called once after Open.
     LoadStatus Encode(BlockKind kind, std::uint8_t *destination, std::uint32_t capacity) noexcept;
+    // Whether Encode would succeed with a destination of BlockSize(kind) bytes.
+    bool CanEncode(BlockKind kind) const noexcept;
 
     // The size of the block `kind` makes from the sample bytes that the image holds (the
     // "data" size, or less when the image ends first): what a destination needs.
@@ -56,12 +58,15 @@ class WaveReader {
     std::uint32_t SampleRate() const noexcept { return waveFormat.sampleRate; }
     // D, the declared size of the "data" chunk.
     std::uint32_t DataSize() const noexcept { return dataChunk.size; }
+    // The offset of the first sample byte in the image, after a successful Open.
+    std::uint32_t DataStart() const noexcept { return static_cast<std::uint32_t>(dataStart); }
+
+    // Whether the image holds all D bytes of the "data" chunk from its start.
+    bool HoldsData() const noexcept;
 
   private:
     LoadStatus Fail(LoadStatus status) noexcept;
     bool FindData() noexcept;
-    // Whether the image holds all D bytes of the "data" chunk from its start.
-    bool HoldsData() const noexcept;
     std::uint32_t HeldDataSize() const noexcept;
 
     platform::MemoryFile file;

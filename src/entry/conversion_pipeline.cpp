@@ -3,6 +3,7 @@
 #include <span>
 
 #include "audio/audio_source.h"
+#include "audio/rate_rule.h"
 #include "entry/contents_block.h"
 #include "entry/converter_library.h"
 #include "entry/event_template.h"
@@ -42,13 +43,6 @@ void BuildSequence(MidiSequence &sequence, const AudioSource &source, const Cont
 }
 
 // The rules of the run, each a function of its own.
-
-// Whether the rate lies within the limits of the encoding and channel count (bounds inclusive).
-bool IsRateAllowed(std::uint8_t sampleWidth, std::uint8_t channels, std::int32_t rate) noexcept {
-    const bool mono = channels == 1;
-    const std::int32_t highest = sampleWidth == 4 ? (mono ? 24000 : 12000) : (mono ? 12000 : 6000);
-    return rate >= 4000 && rate <= highest;
-}
 
 // 0 for 4-bit ADPCM, 2 or 3 for unsigned or signed 8-bit PCM.
 std::uint8_t StreamKind(std::uint8_t encoding) noexcept {

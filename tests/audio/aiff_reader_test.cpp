@@ -283,6 +283,35 @@ TEST(AiffReader, ExtendedToDouble) {
     EXPECT_TRUE(std::signbit(ExtendedToDouble(negativeZero.data())));
 }
 
+// The full value keeps a NaN apart from infinity (for the command's notes); the loader's
+// reading takes both as infinity, and otherwise the two agree.
+TEST(AiffReader, ExtendedValueKeepsNaN) {
+    struct Case {
+        Bytes bytes;
+        bool nan;
+    };
+    const Case cases[] = {
+        {{0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, false},  // integer bit alone: infinity
+        {{0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {{0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0}, true},
+        {{0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 1}, true},  // lowest fraction bit
+        {{0xFF, 0xFF, 0x40, 0, 0, 0, 0, 0, 0, 0}, true},
+        {{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const Case &c : cases) {
+        const double value = ExtendedValue(c.bytes.data());
+        const double loaded = ExtendedToDouble(c.bytes.data());
+        EXPECT_EQ(std::isnan(value), c.nan);
+        EXPECT_FALSE(std::isnan(loaded));
+        if (c.nan) {
+            EXPECT_TRUE(std::isinf(loaded));
+            EXPECT_EQ(std::signbit(loaded), (c.bytes[0] & 0x80) != 0);
+        } else {
+            EXPECT_EQ(value, loaded);
+        }
+    }
+}
+
 TEST(AiffReader, PlaybackRate) {
     struct Case {
         Bytes rate;

@@ -153,6 +153,92 @@ TEST(AudioSource, LoadStatusesAndFacts) {
     }
 }
 
+// Examine is Load without the encoding: the same status and facts, no block, and where the
+// samples lie.
+TEST(AudioSource, ExamineDecidesAsLoadDoes) {
+    for (const LoadCase &c : LoadCases()) {
+        SCOPED_TRACE(c.name);
+        AudioSource loaded;
+        const LoadStatus status =
+            loaded.Load(c.image.data(), static_cast<std::uint32_t>(c.image.size()), c.width);
+        AudioSource examined;
+        SoundFacts facts;
+        EXPECT_EQ(examined.Examine(c.image.data(), static_cast<std::uint32_t>(c.image.size()),
+                                   c.width, facts),
+                  status);
+        EXPECT_EQ(examined.SampleRate(), loaded.SampleRate());
+        EXPECT_EQ(examined.Channels(), loaded.Channels());
+        EXPECT_EQ(examined.Encoding(), loaded.Encoding());
+        EXPECT_EQ(examined.IsWave(), loaded.IsWave());
+        EXPECT_EQ(examined.IsAiff(), loaded.IsAiff());
+        for (std::uint8_t slot : {0, 1}) {
+            EXPECT_EQ(examined.BlockSize(slot), 0U);
+            EXPECT_EQ(examined.BlockData(slot), nullptr);
+        }
+        EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
+    }
+}
+
+std::size_t SsndData(const Bytes &aiff) {
+    const std::string text(aiff.begin(), aiff.end());
+    return text.find("SSND") + 16;  // header, offset and block size
+}
+
+TEST(AudioSource, ExamineFindsTheSamples) {
+    struct Case {
+        const char *name;
+        Bytes image;
+        std::uint8_t width;
+        std::uint16_t bits;
+        std::uint32_t frames;
+        std::uint32_t sampleBytes;
+        std::size_t dataOffset;
+    };
+    Bytes listFirst;
+    AppendRiffChunk(listFirst, "LIST", Bytes(5, 'x'));  // odd: a pad byte follows
+    AppendRiffChunk(listFirst, "fmt ", WaveFormat(1, 2, 8000, 16));
+    AppendRiffChunk(listFirst, "data", Bytes(11, 1));  // two frames and three bytes more
+    const Bytes stereoAiff = Aiff(2, 3, 16, 8000, 12);
+    const Bytes aiff8 = Aiff(1, 4, 8, 8000, 4);
+    const Case cases[] = {
+        {"16-bit mono WAVE", MakeWave(1, 8000, 16, Bytes(8000, 3)), 4, 16, 4000, 8000, 44},
+        {"8-bit stereo WAVE", MakeWave(2, 8000, 8, Bytes(6, 0x80)), 8, 8, 3, 6, 44},
+        {"WAVE with a chunk before fmt", RiffWave(listFirst), 4, 16, 2, 11, 12 + 14 + 24 + 8},
+        {"16-bit stereo AIFF", stereoAiff, 8, 16, 3, 12, SsndData(stereoAiff)},
+        {"8-bit AIFF", aiff8, 8, 8, 4, 4, SsndData(aiff8)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSource source;
+        SoundFacts facts;
+        ASSERT_EQ(source.Examine(c.image.data(), static_cast<std::uint32_t>(c.image.size()),
+                                 c.width, facts),
+                  LoadStatus::Ok);
+        EXPECT_EQ(facts.sampleBits, c.bits);
+        EXPECT_EQ(facts.frames, c.frames);
+        EXPECT_EQ(facts.sampleBytes, c.sampleBytes);
+        EXPECT_EQ(facts.dataOffset, c.dataOffset);
+    }
+}
+
+// Only the load reports an SSND layout the reader refuses; an examination prints nothing.
+TEST(AudioSource, ExamineIsSilentAboutTheSsndLayout) {
+    Bytes image = Aiff(1, 2, 16, 8000, 4);
+    image[SsndData(image) - 8 + 3] = 4;  // offset 4
+    AudioSource source;
+    SoundFacts facts;
+    ::testing::internal::CaptureStdout();
+    const LoadStatus examined =
+        source.Examine(image.data(), static_cast<std::uint32_t>(image.size()), 4, facts);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ::testing::internal::CaptureStdout();
+    const LoadStatus loaded =
+        source.Load(image.data(), static_cast<std::uint32_t>(image.size()), 4);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error; offset = 4, blocksize = 0\n");
+    EXPECT_EQ(examined, LoadStatus::EncodeFailed);
+    EXPECT_EQ(loaded, examined);
+}
+
 TEST(AudioSource, NullImage) {
     AudioSource source;
     EXPECT_EQ(source.Load(nullptr, 0, 4), LoadStatus::UnknownType);

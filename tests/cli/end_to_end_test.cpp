@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "cli/tool_runner.h"
+#include "prepare/prepare.h"
 #include "reader/wave_file.h"
 #include "tool/snr.h"
 
@@ -26,13 +27,22 @@ int Shell(const std::string &command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+// The samples of a 16-bit WAVE file, exactly as stored.
 audio_out::PcmAudio ReadWave(const std::string &path) {
     const std::string bytes = testing::Slurp(path);
-    std::string error;
-    const auto audio = audio_out::ReadInputAudio(
-        std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()), error);
-    EXPECT_TRUE(audio.has_value()) << path << ": " << error;
-    return audio ? audio->audio : audio_out::PcmAudio{};
+    audio_out::PcmAudio audio;
+    try {
+        const prepare::AudioFrames frames = prepare::DecodeNativePcm(
+            std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+        audio.channels = frames.channels;
+        audio.rate = frames.rate;
+        for (const float s : frames.samples) {
+            audio.samples.push_back(static_cast<std::int16_t>(std::lround(s * 32768.0f)));
+        }
+    } catch (const prepare::PrepareError &e) {
+        ADD_FAILURE() << path << ": " << e.what();
+    }
+    return audio;
 }
 
 struct RoundTrip {

@@ -513,6 +513,64 @@ TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
     EXPECT_GT(cases, 0u) << folder.string();
 }
 
+// The native decoder reads the samples exactly as stored, in every build; what the library's
+// readers do not read to the end it refuses.
+TEST(PrepareDecision, NativeDecoderReadsTheStoredSamples) {
+    struct Case {
+        const char *name;
+        Bytes image;
+        uint32_t rate;
+        uint16_t channels;
+        std::vector<float> samples;
+    };
+    const Case cases[] = {
+        {"16-bit WAVE",
+         testing::MakeWave(1, 8000, 16, {0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00}),
+         8000,
+         1,
+         {-1.0f, 32767 / 32768.0f, 0.0f}},
+        {"8-bit stereo WAVE",
+         testing::MakeWave(2, 11025, 8, {0x00, 0x80, 0xFF, 0x81}),
+         11025,
+         2,
+         {-1.0f, 0.0f, 127 / 128.0f, 1 / 128.0f}},
+        {"16-bit WAVE ending inside a frame",
+         testing::MakeWave(2, 8000, 16, {1, 0, 2, 0, 3}),
+         8000,
+         2,
+         {1 / 32768.0f, 2 / 32768.0f}},
+        {"16-bit AIFF",
+         testing::MakeAiff(1, 2, 16, 22050, {0x80, 0x00, 0x00, 0x02}),
+         22050,
+         1,
+         {-1.0f, 2 / 32768.0f}},
+        {"8-bit AIFF",
+         testing::MakeAiff(1, 3, 8, 8000, {0x80, 0x7F, 0x00}),
+         8000,
+         1,
+         {-1.0f, 127 / 128.0f, 0.0f}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioFrames audio = DecodeNativePcm(c.image);
+        EXPECT_EQ(audio.rate, c.rate);
+        EXPECT_EQ(audio.channels, c.channels);
+        EXPECT_EQ(audio.samples, c.samples);
+    }
+    Bytes cut = testing::MakeWave(1, 8000, 16, Bytes(100, 1));
+    cut.resize(cut.size() - 1);
+    const Bytes refused[] = {
+        testing::MakeWave(1, 8000, 24, Bytes(6, 1)),
+        testing::MakeWave(1, 8000, 16, {}),
+        cut,
+        testing::MakeAiff(1, 10, 16, 8000, Bytes(4, 1)),  // frames past the image
+        Bytes(64, 'x'),
+    };
+    for (const Bytes &image : refused) {
+        EXPECT_THROW(DecodeNativePcm(image), PrepareError);
+    }
+}
+
 TEST(PrepareDecision, RateLimits) {
     EXPECT_EQ(RateLimits(false, 1).highest, 24000u);
     EXPECT_EQ(RateLimits(false, 2).highest, 12000u);

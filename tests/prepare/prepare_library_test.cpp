@@ -122,5 +122,66 @@ TEST_F(PrepareLibraryTest, PreparedPipesConvert) {
     }
 }
 
+// An image goes over as it stands exactly when the library converts it as it stands, on the
+// edges of its readers: a walk of the command's own that disagreed with them would prepare
+// what the library takes, or hand over what it refuses.
+TEST_F(PrepareLibraryTest, PassedThroughExactlyWhatTheLibraryTakes) {
+    using testing::AppendIffChunk;
+    using testing::AppendRiffChunk;
+    const Bytes tone = testing::Pcm16LE(std::vector<int16_t>(400, 1234));
+    const Bytes wave = testing::MakeWave(1, 8000, 16, tone);
+    // Markers that end before their chunk does: the reader goes on at the chunk's end.
+    Bytes mark = {0, 1, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0};
+    Bytes markChunks;
+    Bytes comm = {0, 1, 0, 0, 0, 200, 0, 16};
+    const Bytes rate = testing::Extended(8000);
+    comm.insert(comm.end(), rate.begin(), rate.end());
+    AppendIffChunk(markChunks, "COMM", comm);
+    AppendIffChunk(markChunks, "MARK", mark);
+    Bytes ssnd(8, 0);
+    ssnd.insert(ssnd.end(), tone.begin(), tone.end());
+    AppendIffChunk(markChunks, "SSND", ssnd);
+    // A RIFF size that ends before the "data" chunk: the reader looks past it.
+    Bytes shortRiff = wave;
+    shortRiff[4] = 36;
+    shortRiff[5] = shortRiff[6] = shortRiff[7] = 0;
+    Bytes offsetSsnd = testing::MakeAiff(1, 100, 16, 8000, Bytes(204, 1));
+    const std::string text(offsetSsnd.begin(), offsetSsnd.end());
+    offsetSsnd[text.find("SSND") + 11] = 4;  // an SSND offset of 4
+    Bytes oddData;
+    AppendRiffChunk(oddData, "fmt ", testing::WaveFormat(1, 2, 8000, 16));
+    AppendRiffChunk(oddData, "data", Bytes(401, 7));  // ends inside a frame
+    const struct {
+        const char *name;
+        Bytes image;
+    } cases[] = {
+        {"plain WAVE", wave},
+        {"AIFF with short markers", testing::FormAiff(markChunks)},
+        {"RIFF size short of the data", shortRiff},
+        {"AIFF with an SSND offset", offsetSsnd},
+        {"WAVE data ending inside a frame", testing::RiffWave(oddData)},
+        {"8-bit WAVE", testing::MakeWave(1, 8000, 8, Bytes(300, 0x90))},
+        {"mono at 24001 Hz", testing::MakeWave(1, 24001, 16, tone)},
+        {"stereo at 12001 Hz", testing::MakeWave(2, 12001, 16, tone)},
+    };
+    for (const auto &c : cases) {
+        for (const bool pcm8 : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (pcm8 ? ", 8-bit PCM" : ", ADPCM"));
+            PrepareOptions options;
+            options.pcm8 = pcm8;
+            bool passedThrough = false;
+            try {
+                passedThrough = PrepareInput(c.image, options).passedThrough;
+            } catch (const PrepareError &) {
+                // refused: not passed through
+            }
+            ::testing::internal::CaptureStdout();  // the SSND diagnostic of the library
+            const bool takes = Convert(c.image, pcm8) == 0;
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(passedThrough, takes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orucnv::prepare
