@@ -28,15 +28,23 @@ inline uint32_t Be32(std::span<const uint8_t> b, size_t at) noexcept {
            (static_cast<uint32_t>(b[at + 2]) << 8) | static_cast<uint32_t>(b[at + 3]);
 }
 inline void PutLe32(std::span<uint8_t> b, size_t at, uint32_t v) noexcept {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 inline void PutBe32(std::span<uint8_t> b, size_t at, uint32_t v) noexcept {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    }
 }
 inline bool IdAt(std::span<const uint8_t> b, size_t at, std::string_view id) noexcept {
-    if (!Holds(b, at, 4)) return false;
+    if (!Holds(b, at, 4)) {
+        return false;
+    }
     for (size_t i = 0; i < 4; ++i) {
-        if (b[at + i] != static_cast<uint8_t>(id[i])) return false;
+        if (b[at + i] != static_cast<uint8_t>(id[i])) {
+            return false;
+        }
     }
     return true;
 }

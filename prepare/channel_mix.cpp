@@ -37,7 +37,7 @@ std::array<float, 2> StereoWeights(Speaker speaker) {
 
 }  // namespace
 
-std::vector<Speaker> DefaultSpeakers(uint16_t channels) {
+std::vector<Speaker> DefaultSpeakers(std::uint16_t channels) {
     static constexpr Speaker kMaskOrder[] = {
         Speaker::FrontLeft,         Speaker::FrontRight,         Speaker::FrontCenter,
         Speaker::LowFrequency,      Speaker::BackLeft,           Speaker::BackRight,
@@ -48,19 +48,19 @@ std::vector<Speaker> DefaultSpeakers(uint16_t channels) {
         return {Speaker::FrontCenter};
     }
     std::vector<Speaker> speakers;
-    for (uint16_t i = 0; i < channels; ++i) {
+    for (std::uint16_t i = 0; i < channels; ++i) {
         speakers.push_back(i < std::size(kMaskOrder) ? kMaskOrder[i] : Speaker::Unknown);
     }
     return speakers;
 }
 
-Mixer::Mixer(const std::vector<Speaker> &speakers, uint16_t in, uint16_t channels)
+Mixer::Mixer(const std::vector<Speaker> &speakers, std::uint16_t in, std::uint16_t channels)
     : in_(in), out_(channels), weights_(in) {
     // Weights per input channel and output channel.
     if (in == 2) {
         weights_ = {{1.0f, 0.0f}, {0.0f, 1.0f}};
     } else {
-        for (uint16_t c = 0; c < in; ++c) {
+        for (std::uint16_t c = 0; c < in; ++c) {
             weights_[c] = StereoWeights(c < speakers.size() ? speakers[c] : Speaker::Unknown);
         }
     }
@@ -69,7 +69,7 @@ Mixer::Mixer(const std::vector<Speaker> &speakers, uint16_t in, uint16_t channel
             w = {w[0] + w[1], 0.0f};
         }
     }
-    for (uint16_t o = 0; o < channels; ++o) {
+    for (std::uint16_t o = 0; o < channels; ++o) {
         float sum = 0.0f;
         for (const auto &w : weights_) {
             sum += w[o];
@@ -80,12 +80,12 @@ Mixer::Mixer(const std::vector<Speaker> &speakers, uint16_t in, uint16_t channel
     }
 }
 
-void Mixer::Mix(const float *in, size_t frames, float *out) const noexcept {
-    for (size_t f = 0; f < frames; ++f) {
+void Mixer::Mix(const float *in, std::size_t frames, float *out) const noexcept {
+    for (std::size_t f = 0; f < frames; ++f) {
         const float *frame = in + f * in_;
-        for (uint16_t o = 0; o < out_; ++o) {
+        for (std::uint16_t o = 0; o < out_; ++o) {
             float mixed = 0.0f;
-            for (uint16_t c = 0; c < in_; ++c) {
+            for (std::uint16_t c = 0; c < in_; ++c) {
                 mixed += weights_[c][o] * frame[c];
             }
             out[f * out_ + o] = mixed;
@@ -94,7 +94,7 @@ void Mixer::Mix(const float *in, size_t frames, float *out) const noexcept {
 }
 
 AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speakers,
-                    uint16_t channels) {
+                    std::uint16_t channels) {
     if (channels >= audio.channels) {
         return audio;
     }
@@ -102,7 +102,7 @@ AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speake
     AudioFrames out;
     out.rate = audio.rate;
     out.channels = channels;
-    const uint64_t frames = audio.Frames();
+    const std::uint64_t frames = audio.Frames();
     out.samples.resize(frames * channels);
     mixer.Mix(audio.samples.data(), frames, out.samples.data());
     return out;

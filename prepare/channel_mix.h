@@ -31,19 +31,19 @@ enum class Speaker {
 
 // The positions of a file that declares none, in the order of the WAVE channel mask bits
 // (1 channel: centre, 2: left and right).
-std::vector<Speaker> DefaultSpeakers(uint16_t channels);
+std::vector<Speaker> DefaultSpeakers(std::uint16_t channels);
 
 // The mix of MixDown, block by block: from `in` channels (positions `speakers`) to `channels`
 // (1 or 2, fewer than `in`).
 class Mixer {
   public:
-    Mixer(const std::vector<Speaker> &speakers, uint16_t in, uint16_t channels);
+    Mixer(const std::vector<Speaker> &speakers, std::uint16_t in, std::uint16_t channels);
     // `frames` interleaved frames of `in` to as many of `channels`.
-    void Mix(const float *in, size_t frames, float *out) const noexcept;
+    void Mix(const float *in, std::size_t frames, float *out) const noexcept;
 
   private:
-    uint16_t in_;
-    uint16_t out_;
+    std::uint16_t in_;
+    std::uint16_t out_;
     std::vector<std::array<float, 2>> weights_;
 };
 
@@ -52,6 +52,6 @@ class Mixer {
 // feed, the low-frequency channel left out; each output is scaled by the sum of its weights so a
 // sound at full scale in every channel cannot clip. Stereo to mono is the mean of both.
 AudioFrames MixDown(const AudioFrames &audio, const std::vector<Speaker> &speakers,
-                    uint16_t channels);
+                    std::uint16_t channels);
 
 }  // namespace orucnv::prepare

@@ -24,19 +24,19 @@ struct DecodedSound {
 };
 
 // Samples per block of decoding, whatever the channel count.
-inline constexpr size_t kBlockSamples = 65536;
+inline constexpr std::size_t kBlockSamples = 65536;
 
 // Frames of an open sound, in the order they are stored.
 class SoundStream {
   public:
     virtual ~SoundStream() = default;
     // Up to `frames` interleaved frames into `out` (room for frames x channels); 0 at the end.
-    virtual size_t Read(float *out, size_t frames) = 0;
+    virtual std::size_t Read(float *out, std::size_t frames) = 0;
 };
 
 struct OpenedSound {
     DecodedSound facts;                   // audio.samples left empty
-    uint64_t framesHint = 0;              // the frames the header names: a hint, never trusted
+    std::uint64_t framesHint = 0;         // the frames the header names: a hint, never trusted
     std::unique_ptr<SoundStream> stream;  // reads from the image, which must outlive it
 };
 
@@ -45,12 +45,12 @@ std::string DamagedRateMessage(double rate);
 
 // Throws PrepareError when the bytes are no sound this build reads, or declare a rate no sound
 // has (DamagedRateMessage).
-OpenedSound OpenSound(std::span<const uint8_t> image);
+OpenedSound OpenSound(std::span<const std::uint8_t> image);
 
 // The whole sound at once.
-DecodedSound DecodeSound(std::span<const uint8_t> image);
+DecodedSound DecodeSound(std::span<const std::uint8_t> image);
 
 // 8/16-bit PCM WAVE (format tag 1) and plain AIFF, read without any library.
-OpenedSound OpenNativePcm(std::span<const uint8_t> image);
+OpenedSound OpenNativePcm(std::span<const std::uint8_t> image);
 
 }  // namespace orucnv::prepare

@@ -22,7 +22,7 @@ using common::PutLe32;
 using common::RiffChunkAt;
 namespace {
 
-std::string Hex(uint32_t v) {
+std::string Hex(std::uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", v);
     return text;
@@ -30,7 +30,7 @@ std::string Hex(uint32_t v) {
 
 // Values that programs writing to a pipe leave in size fields: all ones, zero, and sizes just
 // below 2 GiB (a 0x7FFFF000 or 0x7F000000 base, less a partial frame or plus a header).
-bool PipePlaceholder(uint64_t v) {
+bool PipePlaceholder(std::uint64_t v) {
     return v == 0 || v == 0xFFFFFFFFu || (v >= 0x7EFFF000u && v <= 0x7FFFFFFFu);
 }
 
@@ -38,28 +38,28 @@ bool PipePlaceholder(uint64_t v) {
 // are not there.
 class Edits {
   public:
-    explicit Edits(std::span<const uint8_t> image) : image_(image) {}
-    std::span<const uint8_t> View() const { return image_; }
+    explicit Edits(std::span<const std::uint8_t> image) : image_(image) {}
+    std::span<const std::uint8_t> View() const { return image_; }
     // `claimed` is what the old value says about the bytes (a placeholder or not);
     // `declaredEnd` where the old value says the image ends.
-    void SetLe32(size_t at, uint32_t v, std::string_view field, uint64_t claimed,
-                 uint64_t declaredEnd) {
+    void SetLe32(std::size_t at, std::uint32_t v, std::string_view field, std::uint64_t claimed,
+                 std::uint64_t declaredEnd) {
         Set(at, v, field, false, claimed, declaredEnd);
     }
-    void SetBe32(size_t at, uint32_t v, std::string_view field, uint64_t claimed,
-                 uint64_t declaredEnd) {
+    void SetBe32(std::size_t at, std::uint32_t v, std::string_view field, std::uint64_t claimed,
+                 std::uint64_t declaredEnd) {
         Set(at, v, field, true, claimed, declaredEnd);
     }
     bool Any() const { return !patches_.empty(); }
     bool Truncated() const { return declaredEnd_ != 0; }
-    uint64_t DeclaredEnd() const { return declaredEnd_; }
+    std::uint64_t DeclaredEnd() const { return declaredEnd_; }
     std::vector<SizePatch> Take() { return std::move(patches_); }
     const std::string &Fields() const { return fields_; }
 
   private:
-    void Set(size_t at, uint32_t v, std::string_view field, bool bigEndian, uint64_t claimed,
-             uint64_t declaredEnd) {
-        const uint32_t old = bigEndian ? Be32(image_, at) : Le32(image_, at);
+    void Set(std::size_t at, std::uint32_t v, std::string_view field, bool bigEndian,
+             std::uint64_t claimed, std::uint64_t declaredEnd) {
+        const std::uint32_t old = bigEndian ? Be32(image_, at) : Le32(image_, at);
         if (old == v) {
             return;
         }
@@ -72,10 +72,10 @@ class Edits {
         }
         fields_ += std::string(field) + " " + Hex(old) + " -> " + std::to_string(v);
     }
-    std::span<const uint8_t> image_;
+    std::span<const std::uint8_t> image_;
     std::vector<SizePatch> patches_;
     std::string fields_;
-    uint64_t declaredEnd_ = 0;
+    std::uint64_t declaredEnd_ = 0;
 };
 
 // Eight bytes that read as a RIFF chunk header: a printable identifier and a size the image
@@ -95,8 +95,8 @@ bool RiffHeaderAt(std::span<const std::uint8_t> b, std::size_t at) {
 
 void RepairWave(Edits &edits) {
     const auto b = edits.View();
-    const uint32_t actual = static_cast<uint32_t>(b.size() - 8);
-    uint32_t blockAlign = 0;
+    const std::uint32_t actual = static_cast<std::uint32_t>(b.size() - 8);
+    std::uint32_t blockAlign = 0;
     std::size_t at = 12;
     while (const auto chunk = RiffChunkAt(b, at)) {
         const std::uint32_t size = chunk->size;
@@ -108,8 +108,9 @@ void RepairWave(Edits &edits) {
             const bool placeholder =
                 size > available || (size == 0 && available > 0 && !RiffHeaderAt(b, chunk->Data()));
             if (placeholder) {
-                const uint32_t whole = blockAlign ? available - available % blockAlign : available;
-                edits.SetLe32(at + 4, whole, "data size", size, at + 8 + uint64_t{size});
+                const std::uint32_t whole =
+                    blockAlign ? available - available % blockAlign : available;
+                edits.SetLe32(at + 4, whole, "data size", size, at + 8 + std::uint64_t{size});
             }
             break;
         }
@@ -118,16 +119,17 @@ void RepairWave(Edits &edits) {
         }
         at = static_cast<std::size_t>(chunk->Next());
     }
-    const uint32_t riff = Le32(b, 4);
+    const std::uint32_t riff = Le32(b, 4);
     if (riff > actual || riff == 0) {
-        edits.SetLe32(4, actual, "RIFF size", riff, 8 + uint64_t{riff});
+        edits.SetLe32(4, actual, "RIFF size", riff, 8 + std::uint64_t{riff});
     }
 }
 
 // Bytes per frame of an uncompressed AIFF or AIFF-C sound, 0 when compressed or unknown.
-uint32_t AiffFrameBytes(std::span<const uint8_t> b, size_t comm, uint32_t commSize, bool aifc) {
-    const uint32_t channels = Be16(b, comm);
-    const uint32_t bits = Be16(b, comm + 6);
+std::uint32_t AiffFrameBytes(std::span<const std::uint8_t> b, std::size_t comm,
+                             std::uint32_t commSize, bool aifc) {
+    const std::uint32_t channels = Be16(b, comm);
+    const std::uint32_t bits = Be16(b, comm + 6);
     if (aifc) {
         if (commSize < 22 || !Holds(b, comm + 18, 4)) {
             return 0;
@@ -147,11 +149,11 @@ uint32_t AiffFrameBytes(std::span<const uint8_t> b, size_t comm, uint32_t commSi
 
 void RepairAiff(Edits &edits, bool aifc) {
     const auto b = edits.View();
-    const uint32_t actual = static_cast<uint32_t>(b.size() - 8);
-    size_t comm = 0;
-    uint32_t commSize = 0;
-    size_t ssnd = 0;
-    uint32_t ssndSize = 0;
+    const std::uint32_t actual = static_cast<std::uint32_t>(b.size() - 8);
+    std::size_t comm = 0;
+    std::uint32_t commSize = 0;
+    std::size_t ssnd = 0;
+    std::uint32_t ssndSize = 0;
     std::size_t at = 12;
     while (const auto header = IffChunkAt(b, at)) {
         ChunkHeader chunk = *header;
@@ -164,7 +166,7 @@ void RepairAiff(Edits &edits, bool aifc) {
         if (IdAt(b, at, "SSND")) {
             ssnd = at + 8;
             if (size > available || size == 0) {
-                edits.SetBe32(at + 4, available, "SSND size", size, at + 8 + uint64_t{size});
+                edits.SetBe32(at + 4, available, "SSND size", size, at + 8 + std::uint64_t{size});
                 size = available;
             }
             ssndSize = size;
@@ -175,29 +177,30 @@ void RepairAiff(Edits &edits, bool aifc) {
         at = static_cast<std::size_t>(chunk.Next());
     }
     if (comm != 0 && ssnd != 0 && ssndSize >= 8 && Holds(b, ssnd, 8)) {
-        const uint32_t frameBytes = AiffFrameBytes(b, comm, commSize, aifc);
-        const uint32_t offset = Be32(b, ssnd);
+        const std::uint32_t frameBytes = AiffFrameBytes(b, comm, commSize, aifc);
+        const std::uint32_t offset = Be32(b, ssnd);
         if (frameBytes != 0 && offset <= ssndSize - 8) {
-            const uint32_t held = (ssndSize - 8 - offset) / frameBytes;
-            const uint32_t frames = Be32(b, comm + 2);
+            const std::uint32_t held = (ssndSize - 8 - offset) / frameBytes;
+            const std::uint32_t frames = Be32(b, comm + 2);
             if (frames > held || (frames == 0 && held > 0)) {
                 // A placeholder count is one whose sound size is a placeholder size.
-                const uint64_t claimed =
-                    frames == 0xFFFFFFFFu ? frames : uint64_t{frames} * frameBytes;
-                edits.SetBe32(comm + 2, held, "frame count", claimed,
-                              ssnd + 8 + uint64_t{offset} + uint64_t{frames} * frameBytes);
+                const std::uint64_t claimed =
+                    frames == 0xFFFFFFFFu ? frames : std::uint64_t{frames} * frameBytes;
+                edits.SetBe32(
+                    comm + 2, held, "frame count", claimed,
+                    ssnd + 8 + std::uint64_t{offset} + std::uint64_t{frames} * frameBytes);
             }
         }
     }
-    const uint32_t form = Be32(b, 4);
+    const std::uint32_t form = Be32(b, 4);
     if (form > actual || form == 0) {
-        edits.SetBe32(4, actual, "FORM size", form, 8 + uint64_t{form});
+        edits.SetBe32(4, actual, "FORM size", form, 8 + std::uint64_t{form});
     }
 }
 
 }  // namespace
 
-std::optional<RepairPlan> PlanSizeRepair(std::span<const uint8_t> image, InputOrigin origin) {
+std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, InputOrigin origin) {
     if (!Holds(image, 0, 12) || image.size() > 0xFFFFFFFFu) {
         return std::nullopt;
     }
@@ -237,7 +240,7 @@ std::optional<RepairPlan> PlanSizeRepair(std::span<const uint8_t> image, InputOr
     return plan;
 }
 
-void ApplySizeRepair(const RepairPlan &plan, std::span<uint8_t> image) noexcept {
+void ApplySizeRepair(const RepairPlan &plan, std::span<std::uint8_t> image) noexcept {
     for (const SizePatch &patch : plan.patches) {
         if (!Holds(image, patch.at, 4)) {
             continue;
@@ -250,7 +253,7 @@ void ApplySizeRepair(const RepairPlan &plan, std::span<uint8_t> image) noexcept 
     }
 }
 
-std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image,
+std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const std::uint8_t> image,
                                                     InputOrigin origin) {
     auto plan = PlanSizeRepair(image, origin);
     if (!plan) {

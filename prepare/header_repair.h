@@ -15,8 +15,8 @@ namespace orucnv::prepare {
 
 // One 32-bit size field to rewrite.
 struct SizePatch {
-    size_t at = 0;
-    uint32_t value = 0;
+    std::size_t at = 0;
+    std::uint32_t value = 0;
     bool bigEndian = false;
 };
 
@@ -29,18 +29,18 @@ struct RepairPlan {
 // Placeholders are only the values such programs write: 0xFFFFFFFF, 0, and sizes just below
 // 2 GiB (0x7EFFF000 to 0x7FFFFFFF); any other size beyond the bytes means the input ends
 // early, and the note says how far it goes.
-std::optional<RepairPlan> PlanSizeRepair(std::span<const uint8_t> image, InputOrigin origin);
+std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, InputOrigin origin);
 
 // Writes the patches of a plan made for this image.
-void ApplySizeRepair(const RepairPlan &plan, std::span<uint8_t> image) noexcept;
+void ApplySizeRepair(const RepairPlan &plan, std::span<std::uint8_t> image) noexcept;
 
 struct RepairedImage {
-    std::vector<uint8_t> image;  // a copy with the sizes set to what the bytes hold
-    std::string note;            // one line for standard error
+    std::vector<std::uint8_t> image;  // a copy with the sizes set to what the bytes hold
+    std::string note;                 // one line for standard error
 };
 
 // The plan applied to a copy.
-std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const uint8_t> image,
+std::optional<RepairedImage> RepairPlaceholderSizes(std::span<const std::uint8_t> image,
                                                     InputOrigin origin = InputOrigin::File);
 
 }  // namespace orucnv::prepare

@@ -11,10 +11,10 @@ bool PreparationAvailable() noexcept {
     return false;
 }
 
-std::string SoundHeadCheck(std::span<const uint8_t> head) {
+std::string SoundHeadCheck(std::span<const std::uint8_t> head) {
     const auto startsWith = [&](const char *id) {
-        return head.size() >= 4 && std::equal(id, id + 4, head.begin(), [](char a, uint8_t b) {
-                   return static_cast<uint8_t>(a) == b;
+        return head.size() >= 4 && std::equal(id, id + 4, head.begin(), [](char a, std::uint8_t b) {
+                   return static_cast<std::uint8_t>(a) == b;
                });
     };
     if (head.empty() || startsWith("RIFF") || startsWith("FORM")) {
@@ -23,27 +23,27 @@ std::string SoundHeadCheck(std::span<const uint8_t> head) {
     return "its first bytes begin no WAVE or AIFF file (this build reads no other format)";
 }
 
-OpenedSound OpenSound(std::span<const uint8_t> image) {
+OpenedSound OpenSound(std::span<const std::uint8_t> image) {
     return OpenNativePcm(image);
 }
 
 struct StreamResampler::State {};
 
-StreamResampler::StreamResampler(uint32_t, uint32_t, uint16_t) {
+StreamResampler::StreamResampler(std::uint32_t, std::uint32_t, std::uint16_t) {
     throw PrepareError("this build cannot resample (it was made without soxr)");
 }
 
 StreamResampler::~StreamResampler() = default;
 
-void StreamResampler::Process(const float *, size_t, const Sink &) {}
+void StreamResampler::Process(const float *, std::size_t, const Sink &) {}
 
 void StreamResampler::Finish(const Sink &) {}
 
-uint64_t ResampledFramesBound(uint64_t frames, uint32_t, uint32_t) noexcept {
+std::uint64_t ResampledFramesBound(std::uint64_t frames, std::uint32_t, std::uint32_t) noexcept {
     return frames;
 }
 
-AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {
+AudioFrames Resample(const AudioFrames &audio, std::uint32_t rate) {
     if (audio.rate == rate) {
         return audio;
     }

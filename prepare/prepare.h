@@ -61,22 +61,22 @@ bool PreparationAvailable() noexcept;
 
 // The library's sample-rate limits, inclusive, for an encoding and channel count.
 struct RateRange {
-    uint32_t lowest;
-    uint32_t highest;
+    std::uint32_t lowest;
+    std::uint32_t highest;
 };
-RateRange RateLimits(bool pcm8, uint16_t channels) noexcept;
-bool RateAllowed(bool pcm8, uint16_t channels, uint32_t rate) noexcept;
+RateRange RateLimits(bool pcm8, std::uint16_t channels) noexcept;
+bool RateAllowed(bool pcm8, std::uint16_t channels, std::uint32_t rate) noexcept;
 
 struct PrepareOptions {
-    bool pcm8 = false;                   // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
-    bool asIs = false;                   // hand the bytes over unchanged (--as-is)
-    bool mono = false;                   // force one channel (--mono)
-    std::optional<uint32_t> rate;        // the stream rate asked for (--rate N)
-    double gainDb = 0.0;                 // gain in decibels before the 16-bit step (--gain DB)
-    bool normalize = false;              // peak to -1 dBFS after the gain (--normalize)
-    bool dither = true;                  // TPDF dither when reducing bit depth (false: --no-dither)
-    uint64_t largestImage = 0xFFFFFFFE;  // a larger prepared image is refused (the library
-                                         // takes at most 4 GiB)
+    bool pcm8 = false;                  // the encoding chosen: false 4-bit ADPCM, true 8-bit PCM
+    bool asIs = false;                  // hand the bytes over unchanged (--as-is)
+    bool mono = false;                  // force one channel (--mono)
+    std::optional<std::uint32_t> rate;  // the stream rate asked for (--rate N)
+    double gainDb = 0.0;                // gain in decibels before the 16-bit step (--gain DB)
+    bool normalize = false;             // peak to -1 dBFS after the gain (--normalize)
+    bool dither = true;                 // TPDF dither when reducing bit depth (false: --no-dither)
+    std::uint64_t largestImage = 0xFFFFFFFE;  // a larger prepared image is refused (the library
+                                              // takes at most 4 GiB)
 };
 
 // Refusal of an input: the message is one line for standard error, without a prefix.
@@ -86,27 +86,27 @@ class PrepareError : public std::runtime_error {
 };
 
 struct PreparedInput {
-    std::vector<uint8_t> image;      // what to hand to OruCnv
-    bool passedThrough = false;      // image is the caller's bytes, unchanged
-    std::vector<std::string> notes;  // one line each for standard error, e.g.
-                                     // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
+    std::vector<std::uint8_t> image;  // what to hand to OruCnv
+    bool passedThrough = false;       // image is the caller's bytes, unchanged
+    std::vector<std::string> notes;   // one line each for standard error, e.g.
+                                      // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
     // Facts of the image handed over (after asIs: whatever could be read of it, else zeros).
-    uint32_t rate = 0;
-    uint16_t channels = 0;
-    uint16_t bits = 0;  // 16, or 8 for an 8-bit sound passed through
-    uint64_t frames = 0;
-    double durationSeconds = 0.0;  // frames / rate, 0 when the rate is 0
-    uint64_t streamBytes = 0;      // size of the device stream the library will encode
+    std::uint32_t rate = 0;
+    std::uint16_t channels = 0;
+    std::uint16_t bits = 0;  // 16, or 8 for an 8-bit sound passed through
+    std::uint64_t frames = 0;
+    double durationSeconds = 0.0;   // frames / rate, 0 when the rate is 0
+    std::uint64_t streamBytes = 0;  // size of the device stream the library will encode
 };
 
 // Decides and, where needed, prepares. Throws PrepareError for an input that cannot be read or
 // prepared, std::bad_alloc when memory runs out.
-PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options,
+PreparedInput PrepareInput(std::span<const std::uint8_t> fileBytes, const PrepareOptions &options,
                            InputOrigin origin = InputOrigin::File);
 
 // An input as read, with where it came from.
 struct InputFile {
-    std::vector<uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;
     InputOrigin origin = InputOrigin::File;
 };
 
@@ -116,43 +116,43 @@ PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options);
 
 // Decoded sound: interleaved samples, full scale +-1.0.
 struct AudioFrames {
-    uint32_t rate = 0;
-    uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::uint16_t channels = 0;
     std::vector<float> samples;
-    uint64_t Frames() const noexcept { return channels ? samples.size() / channels : 0; }
+    std::uint64_t Frames() const noexcept { return channels ? samples.size() / channels : 0; }
 };
 
 // Decodes any input the tool reads (placeholder sizes repaired as in PrepareInput), as the
 // reference for a signal-to-noise figure. Without libsndfile only 8/16-bit PCM WAVE and AIFF.
-AudioFrames DecodeInput(std::span<const uint8_t> fileBytes);
+AudioFrames DecodeInput(std::span<const std::uint8_t> fileBytes);
 
 // The samples of an 8- or 16-bit PCM WAVE or AIFF image the library's readers read to the end,
 // exactly as stored (full scale +-1.0), read without any library whatever the build: an image
 // that went over as it stands, or a 16-bit WAVE file read back. Throws PrepareError for
 // anything else.
-AudioFrames DecodeNativePcm(std::span<const uint8_t> image);
+AudioFrames DecodeNativePcm(std::span<const std::uint8_t> image);
 
 // The same sound at another rate and channel count (mix-down and soxr as in PrepareInput, no
 // requantisation), so a device rendition can be compared sample for sample. Without soxr a rate
 // change throws PrepareError.
-AudioFrames ConformAudio(const AudioFrames &audio, uint32_t rate, uint16_t channels);
+AudioFrames ConformAudio(const AudioFrames &audio, std::uint32_t rate, std::uint16_t channels);
 
 // 10 log10(sum reference^2 / sum (reference - test)^2) over the frames both hold, in dB;
 // +infinity when they agree exactly. Both interleaved with the same channel count.
 double SignalToNoiseDb(std::span<const float> reference, std::span<const float> test) noexcept;
 
 // Size of the stream the library encodes from `frames` frames.
-uint64_t StreamBytes(bool pcm8, uint16_t channels, uint64_t frames) noexcept;
+std::uint64_t StreamBytes(bool pcm8, std::uint16_t channels, std::uint64_t frames) noexcept;
 
 // "" when `head`, the first bytes of an input (all of it when short), may begin a sound this
 // build reads; else why not, so an endless or foreign stream is refused before it is read.
-std::string SoundHeadCheck(std::span<const uint8_t> head);
+std::string SoundHeadCheck(std::span<const std::uint8_t> head);
 
 // Reads a whole file, or standard input to its end for "-", at most 4 GiB (the most the library
 // takes); unless `asIs`, an input whose first bytes are no sound (SoundHeadCheck) is refused
 // before the rest is read. Throws PrepareError naming the path.
 InputFile ReadInputFile(const std::string &path, bool asIs = false);
-std::vector<uint8_t> ReadInputBytes(const std::string &path);
-std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream);
+std::vector<std::uint8_t> ReadInputBytes(const std::string &path);
+std::vector<std::uint8_t> ReadStreamToEnd(std::FILE *stream);
 
 }  // namespace orucnv::prepare

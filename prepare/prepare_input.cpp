@@ -18,7 +18,7 @@
 namespace orucnv::prepare {
 namespace {
 
-std::string ChannelWord(uint32_t channels) {
+std::string ChannelWord(std::uint32_t channels) {
     if (channels == 1) {
         return "mono";
     }
@@ -28,16 +28,16 @@ std::string ChannelWord(uint32_t channels) {
     return std::to_string(channels) + "-channel";
 }
 
-std::string ChannelCount(uint32_t channels) {
+std::string ChannelCount(std::uint32_t channels) {
     return channels > 2 ? std::to_string(channels) + " channels" : ChannelWord(channels);
 }
 
 // Rates outside the library's limits are still resampled inside this range, so the facts
 // reported for the image hold; beyond it only the header carries the rate.
-constexpr uint32_t kLowestResampledRate = 100;
-constexpr uint32_t kHighestResampledRate = 384000;
+constexpr std::uint32_t kLowestResampledRate = 100;
+constexpr std::uint32_t kHighestResampledRate = 384000;
 
-std::string EncodingWords(bool pcm8, uint16_t channels) {
+std::string EncodingWords(bool pcm8, std::uint16_t channels) {
     return std::string(pcm8 ? "8-bit PCM " : "ADPCM ") + ChannelWord(channels);
 }
 
@@ -47,13 +47,13 @@ std::string Decibels(double db) {
     return text;
 }
 
-std::string Limits(bool pcm8, uint16_t channels) {
+std::string Limits(bool pcm8, std::uint16_t channels) {
     const RateRange range = RateLimits(pcm8, channels);
     return std::to_string(range.lowest) + ".." + std::to_string(range.highest) + " Hz";
 }
 
-void SetFacts(PreparedInput &out, uint32_t rate, uint16_t channels, uint16_t bits, uint64_t frames,
-              uint64_t streamBytes) {
+void SetFacts(PreparedInput &out, std::uint32_t rate, std::uint16_t channels, std::uint16_t bits,
+              std::uint64_t frames, std::uint64_t streamBytes) {
     out.rate = rate;
     out.channels = channels;
     out.bits = bits;
@@ -65,23 +65,23 @@ void SetFacts(PreparedInput &out, uint32_t rate, uint16_t channels, uint16_t bit
 // What the library makes of a native image: frames and stream bytes counted as its readers
 // count them (a WAVE from its data size, an AIFF from its frame count).
 void SetNativeFacts(PreparedInput &out, const NativeSound &sound, bool pcm8) {
-    const uint32_t rate =
-        sound.rate > 0 && sound.rate <= 0xFFFFFFFF ? static_cast<uint32_t>(sound.rate) : 0;
+    const std::uint32_t rate =
+        sound.rate > 0 && sound.rate <= 0xFFFFFFFF ? static_cast<std::uint32_t>(sound.rate) : 0;
     if (sound.container == Container::Aiff || (sound.bits != 8 && sound.bits != 16)) {
         SetFacts(out, rate, sound.channels, sound.bits, sound.frames,
                  StreamBytes(pcm8, sound.channels, sound.frames));
         return;
     }
-    const uint64_t d = sound.dataBytes;
+    const std::uint64_t d = sound.dataBytes;
     const bool mono = sound.channels == 1;
     if (sound.bits == 8) {
         SetFacts(out, rate, sound.channels, 8, mono ? d : d / 2, d);
         return;
     }
-    const uint64_t s = (d + 1) / 2;  // 16-bit samples, an incomplete last one included
-    const uint64_t f = (s + 1) / 2;  // stereo frames, an incomplete last one included
-    const uint64_t frames = mono ? s : f;
-    const uint64_t stream = pcm8 ? (mono ? d / 2 : s) : (mono ? (s + 1) / 2 : f);
+    const std::uint64_t s = (d + 1) / 2;  // 16-bit samples, an incomplete last one included
+    const std::uint64_t f = (s + 1) / 2;  // stereo frames, an incomplete last one included
+    const std::uint64_t frames = mono ? s : f;
+    const std::uint64_t stream = pcm8 ? (mono ? d / 2 : s) : (mono ? (s + 1) / 2 : f);
     SetFacts(out, rate, sound.channels, 16, frames, stream);
 }
 
@@ -90,7 +90,7 @@ std::string RequestedChange(const NativeSound &sound, const PrepareOptions &opti
     if (options.mono && sound.channels != 1) {
         return "--mono";
     }
-    if (options.rate && static_cast<int64_t>(*options.rate) != sound.rate) {
+    if (options.rate && static_cast<std::int64_t>(*options.rate) != sound.rate) {
         return "--rate";
     }
     if (options.gainDb != 0.0) {
@@ -122,7 +122,7 @@ std::string WhyNotNative(const std::optional<NativeSound> &sound, const PrepareO
     if (!sound->readable) {
         return "its WAVE or AIFF structure is incomplete";
     }
-    if (!RateAllowed(options.pcm8, sound->channels, static_cast<uint32_t>(sound->rate))) {
+    if (!RateAllowed(options.pcm8, sound->channels, static_cast<std::uint32_t>(sound->rate))) {
         return "its rate of " + std::to_string(sound->rate) + " Hz is outside " +
                Limits(options.pcm8, sound->channels);
     }
@@ -153,7 +153,7 @@ std::string Describe(const DecodedSound &sound) {
 // sound is run through twice: once for its peak, once for the image.
 class Preparation {
   public:
-    Preparation(std::span<const uint8_t> image, const PrepareOptions &options)
+    Preparation(std::span<const std::uint8_t> image, const PrepareOptions &options)
         : image_(image), options_(options) {}
 
     void Run(PreparedInput &out) {
@@ -168,13 +168,13 @@ class Preparation {
         if (!opened.stream) {
             opened = OpenSound(image_);  // the peak took the first reading
         }
-        std::vector<uint8_t> image = StartWave16(rate_, channels_);
-        const uint64_t largest = std::min(options_.largestImage, kLargestWave16);
-        image.reserve(static_cast<size_t>(
+        std::vector<std::uint8_t> image = StartWave16(rate_, channels_);
+        const std::uint64_t largest = std::min(options_.largestImage, kLargestWave16);
+        image.reserve(static_cast<std::size_t>(
             std::min(kWave16Header + EstimatedFrames(opened.framesHint) * channels_ * 2, largest)));
         Quantizer quantizer(dither);
         Pass(*opened.stream, [&](std::span<float> samples) {
-            const size_t at = image.size();
+            const std::size_t at = image.size();
             if (at + samples.size() * 2 > largest) {
                 if (largest == kLargestWave16) {
                     RefuseTooLong();
@@ -186,7 +186,7 @@ class Preparation {
             quantizer.ToLittleEndian(samples, image.data() + at);
         });
         FinishWave16(image);
-        const uint64_t frames = (image.size() - kWave16Header) / 2 / channels_;
+        const std::uint64_t frames = (image.size() - kWave16Header) / 2 / channels_;
         if (frames == 0) {
             throw PrepareError(
                 "the input holds too little sound: not one sample frame of it is "
@@ -211,16 +211,17 @@ class Preparation {
 
     // The frames the image will hold, to reserve it once: from the header's count, but never
     // more than a generous multiple of the bytes, since a header's count is only a claim.
-    uint64_t EstimatedFrames(uint64_t hint) const {
-        const uint64_t claimed = std::min<uint64_t>(hint, uint64_t{16} * image_.size() + 1024);
+    std::uint64_t EstimatedFrames(std::uint64_t hint) const {
+        const std::uint64_t claimed =
+            std::min<std::uint64_t>(hint, std::uint64_t{16} * image_.size() + 1024);
         return resample_ ? ResampledFramesBound(claimed, sound_.audio.rate, rate_) : claimed;
     }
 
     // Runs every block of the stream through the mix, the resampler and the gains, and hands
     // the samples to `consume`.
     void Pass(SoundStream &stream, const Consumer &consume) {
-        const uint16_t in = sound_.audio.channels;
-        const size_t blockFrames = std::max<size_t>(1, kBlockSamples / in);
+        const std::uint16_t in = sound_.audio.channels;
+        const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / in);
         std::vector<float> block(blockFrames * in);
         std::vector<float> mixed;
         std::optional<Mixer> mixer;
@@ -233,7 +234,7 @@ class Preparation {
             resampler.emplace(sound_.audio.rate, rate_, channels_);
         }
         std::vector<float> made;
-        const auto level = [&](float *samples, size_t frames) {
+        const auto level = [&](float *samples, std::size_t frames) {
             const std::span<float> span(samples, frames * channels_);
             if (gain_) {
                 for (float &s : span) {
@@ -247,13 +248,13 @@ class Preparation {
             }
             consume(span);
         };
-        const auto resampled = [&](const float *samples, size_t frames) {
+        const auto resampled = [&](const float *samples, std::size_t frames) {
             made.assign(samples, samples + frames * channels_);
             level(made.data(), frames);
         };
-        uint64_t total = 0;
+        std::uint64_t total = 0;
         for (;;) {
-            const size_t got = stream.Read(block.data(), blockFrames);
+            const std::size_t got = stream.Read(block.data(), blockFrames);
             total += got;
             if (got > 0) {
                 float *frames = block.data();
@@ -280,8 +281,8 @@ class Preparation {
     }
 
     void ChooseChannels() {
-        const uint16_t in = channels_;
-        uint16_t target = std::min<uint16_t>(in, 2);
+        const std::uint16_t in = channels_;
+        std::uint16_t target = std::min<std::uint16_t>(in, 2);
         if (options_.mono) {
             target = 1;
         }
@@ -303,7 +304,7 @@ class Preparation {
 
     void ChooseRate() {
         const RateRange range = RateLimits(options_.pcm8, channels_);
-        const uint32_t target =
+        const std::uint32_t target =
             options_.rate.value_or(std::clamp(rate_, range.lowest, range.highest));
         if (!RateAllowed(options_.pcm8, channels_, target)) {
             // Prepared as asked: the library refuses the rate with its own code.
@@ -364,11 +365,11 @@ class Preparation {
         return dither;
     }
 
-    std::span<const uint8_t> image_;
+    std::span<const std::uint8_t> image_;
     const PrepareOptions &options_;
     DecodedSound sound_;
-    uint16_t channels_ = 0;  // of the image
-    uint32_t rate_ = 0;      // of the image
+    std::uint16_t channels_ = 0;  // of the image
+    std::uint32_t rate_ = 0;      // of the image
     bool resample_ = false;
     std::optional<float> gain_;
     std::optional<float> normalizeGain_;
@@ -397,10 +398,10 @@ void RefuseDamagedHeader(const NativeSound &sound) {
     // WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes that hold
     // them (12 in 2, 20 in 3). AIFF defines every size from 1 to 32 bits.
     const bool wave = sound.container == Container::Wave;
-    const uint32_t bytes = (sound.bits + 7u) / 8u;
+    const std::uint32_t bytes = (sound.bits + 7u) / 8u;
     const bool whole = sound.bits % 8 == 0;
     const bool held = sound.formatTag == 1 && sound.bits > 8 &&
-                      sound.blockAlign == static_cast<uint32_t>(sound.channels) * bytes;
+                      sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
     if (wave && sound.bits != 0 && !whole && !held) {
         throw PrepareError("the header declares " + std::to_string(sound.bits) +
                            "-bit samples, which WAVE does not define (its samples fill whole "
@@ -408,10 +409,10 @@ void RefuseDamagedHeader(const NativeSound &sound) {
     }
 }
 
-PreparedInput Prepare(std::span<const uint8_t> fileBytes, std::vector<uint8_t> *owned,
+PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, std::vector<std::uint8_t> *owned,
                       const PrepareOptions &options, InputOrigin origin) {
     PreparedInput out;
-    const auto handOver = [&](std::span<const uint8_t> bytes) {
+    const auto handOver = [&](std::span<const std::uint8_t> bytes) {
         if (owned) {
             out.image = std::move(*owned);
         } else {
@@ -429,8 +430,8 @@ PreparedInput Prepare(std::span<const uint8_t> fileBytes, std::vector<uint8_t> *
     // Only the few size fields change: in the caller's bytes when they are ours to keep,
     // else in a copy.
     const std::optional<RepairPlan> plan = PlanSizeRepair(fileBytes, origin);
-    std::vector<uint8_t> repairedCopy;
-    std::span<const uint8_t> current = fileBytes;
+    std::vector<std::uint8_t> repairedCopy;
+    std::span<const std::uint8_t> current = fileBytes;
     if (plan) {
         out.notes.push_back(plan->note);
         if (owned) {
@@ -471,7 +472,7 @@ std::string DamagedRateMessage(double rate) {
            " Hz: it is damaged";
 }
 
-PreparedInput PrepareInput(std::span<const uint8_t> fileBytes, const PrepareOptions &options,
+PreparedInput PrepareInput(std::span<const std::uint8_t> fileBytes, const PrepareOptions &options,
                            InputOrigin origin) {
     return Prepare(fileBytes, nullptr, options, origin);
 }

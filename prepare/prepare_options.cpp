@@ -7,17 +7,23 @@
 namespace orucnv::prepare {
 namespace {
 
-bool ParseRate(const std::string &text, uint32_t &rate) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+bool ParseRate(const std::string &text, std::uint32_t &rate) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') {
+        return false;
+    }
     char *end = nullptr;
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || value > 0xFFFFFFFFull) return false;
-    rate = static_cast<uint32_t>(value);
+    if (*end != '\0' || value > 0xFFFFFFFFull) {
+        return false;
+    }
+    rate = static_cast<std::uint32_t>(value);
     return true;
 }
 
 bool ParseDecibels(const std::string &text, double &db) {
-    if (text.empty()) return false;
+    if (text.empty()) {
+        return false;
+    }
     char *end = nullptr;
     db = std::strtod(text.c_str(), &end);
     return *end == '\0' && std::isfinite(db) && std::fabs(db) <= 200.0;
@@ -53,7 +59,7 @@ std::string TakePrepareOption(std::string_view name, const std::string &value,
     } else if (name == "dry-run") {
         flags.dryRun = true;
     } else if (name == "rate") {
-        uint32_t rate = 0;
+        std::uint32_t rate = 0;
         if (!ParseRate(value, rate) || rate == 0) {
             return "not a rate from 1 to 4294967295 Hz";
         }

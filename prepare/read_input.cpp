@@ -4,7 +4,7 @@
 
 namespace orucnv::prepare {
 
-std::vector<uint8_t> ReadStreamToEnd(std::FILE *stream) {
+std::vector<std::uint8_t> ReadStreamToEnd(std::FILE *stream) {
     std::string error;
     auto input = common::ReadOpenFile(stream, "the stream", error);
     if (!input) {
@@ -29,7 +29,7 @@ InputFile ReadInputFile(const std::string &path, bool asIs) {
     return file;
 }
 
-std::vector<uint8_t> ReadInputBytes(const std::string &path) {
+std::vector<std::uint8_t> ReadInputBytes(const std::string &path) {
     return ReadInputFile(path, true).bytes;
 }
 

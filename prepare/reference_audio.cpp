@@ -10,12 +10,12 @@
 
 namespace orucnv::prepare {
 
-AudioFrames DecodeInput(std::span<const uint8_t> fileBytes) {
+AudioFrames DecodeInput(std::span<const std::uint8_t> fileBytes) {
     const auto repaired = RepairPlaceholderSizes(fileBytes);
-    return DecodeSound(repaired ? std::span<const uint8_t>(repaired->image) : fileBytes).audio;
+    return DecodeSound(repaired ? std::span<const std::uint8_t>(repaired->image) : fileBytes).audio;
 }
 
-AudioFrames ConformAudio(const AudioFrames &audio, uint32_t rate, uint16_t channels) {
+AudioFrames ConformAudio(const AudioFrames &audio, std::uint32_t rate, std::uint16_t channels) {
     AudioFrames mixed = channels < audio.channels
                             ? MixDown(audio, DefaultSpeakers(audio.channels), channels)
                             : audio;
@@ -23,10 +23,10 @@ AudioFrames ConformAudio(const AudioFrames &audio, uint32_t rate, uint16_t chann
 }
 
 double SignalToNoiseDb(std::span<const float> reference, std::span<const float> test) noexcept {
-    const size_t n = std::min(reference.size(), test.size());
+    const std::size_t n = std::min(reference.size(), test.size());
     double signal = 0.0;
     double noise = 0.0;
-    for (size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const double r = reference[i];
         const double e = r - static_cast<double>(test[i]);
         signal += r * r;

@@ -30,7 +30,7 @@ double Normalize(std::span<float> samples) noexcept {
     return gainDb;
 }
 
-int16_t Quantizer::Next(float sample) noexcept {
+std::int16_t Quantizer::Next(float sample) noexcept {
     double v = static_cast<double>(sample) * 32768.0;
     if (std::isnan(v)) {
         v = 0.0;
@@ -44,14 +44,14 @@ int16_t Quantizer::Next(float sample) noexcept {
     }
     // lrint rounds as nearbyint does (to nearest, ties to even) and becomes one instruction,
     // where nearbyint is a library call.
-    return static_cast<int16_t>(std::lrint(std::fmin(32767.0, std::fmax(-32768.0, v))));
+    return static_cast<std::int16_t>(std::lrint(std::fmin(32767.0, std::fmax(-32768.0, v))));
 }
 
-void Quantizer::ToLittleEndian(std::span<const float> samples, uint8_t *out) noexcept {
+void Quantizer::ToLittleEndian(std::span<const float> samples, std::uint8_t *out) noexcept {
     for (float s : samples) {
-        const auto v = static_cast<uint16_t>(Next(s));
-        *out++ = static_cast<uint8_t>(v);
-        *out++ = static_cast<uint8_t>(v >> 8);
+        const auto v = static_cast<std::uint16_t>(Next(s));
+        *out++ = static_cast<std::uint8_t>(v);
+        *out++ = static_cast<std::uint8_t>(v >> 8);
     }
 }
 
@@ -59,7 +59,7 @@ Quantized QuantizeTo16(std::span<const float> samples, bool dither) {
     Quantized out;
     out.samples.resize(samples.size());
     Quantizer quantizer(dither);
-    for (size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
         out.samples[i] = quantizer.Next(samples[i]);
     }
     out.clipped = quantizer.Clipped();

@@ -21,8 +21,8 @@ inline constexpr double kNormalizePeakDb = -1.0;
 double Normalize(std::span<float> samples) noexcept;
 
 struct Quantized {
-    std::vector<int16_t> samples;
-    uint64_t clipped =
+    std::vector<std::int16_t> samples;
+    std::uint64_t clipped =
         0;  // samples beyond full scale (by more than half a step), held at the limits
 };
 
@@ -34,12 +34,12 @@ class DitherSource {
         state_ ^= state_ >> 12;
         state_ ^= state_ << 25;
         state_ ^= state_ >> 27;
-        const uint64_t r = state_ * 0x2545F4914F6CDD1DULL;
+        const std::uint64_t r = state_ * 0x2545F4914F6CDD1DULL;
         return static_cast<double>(r >> 11) * 0x1.0p-53 - 0.5;
     }
 
   private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
 };
 
 // The 16-bit step of QuantizeTo16, sample after sample, so a sound can be quantised in blocks
@@ -47,15 +47,15 @@ class DitherSource {
 class Quantizer {
   public:
     explicit Quantizer(bool dither) : dither_(dither) {}
-    int16_t Next(float sample) noexcept;
+    std::int16_t Next(float sample) noexcept;
     // Each sample as two bytes, little-endian, at out.
-    void ToLittleEndian(std::span<const float> samples, uint8_t *out) noexcept;
-    uint64_t Clipped() const noexcept { return clipped_; }
+    void ToLittleEndian(std::span<const float> samples, std::uint8_t *out) noexcept;
+    std::uint64_t Clipped() const noexcept { return clipped_; }
 
   private:
     bool dither_;
     DitherSource noise_;
-    uint64_t clipped_ = 0;
+    std::uint64_t clipped_ = 0;
 };
 
 // To 16-bit: x * 32768, plus TPDF dither of +-1 step (the sum of two independent uniform values

@@ -13,8 +13,8 @@ namespace orucnv::prepare {
 namespace {
 
 struct MemoryFile {
-    explicit MemoryFile(std::span<const uint8_t> image) : bytes(image) {}
-    std::span<const uint8_t> bytes;
+    explicit MemoryFile(std::span<const std::uint8_t> image) : bytes(image) {}
+    std::span<const std::uint8_t> bytes;
     sf_count_t position = 0;
 };
 
@@ -44,7 +44,7 @@ sf_count_t Read(void *out, sf_count_t count, void *user) {
     auto *file = static_cast<MemoryFile *>(user);
     const sf_count_t size = static_cast<sf_count_t>(file->bytes.size());
     const sf_count_t n = std::clamp<sf_count_t>(count, 0, size - file->position);
-    std::copy_n(file->bytes.data() + file->position, n, static_cast<uint8_t *>(out));
+    std::copy_n(file->bytes.data() + file->position, n, static_cast<std::uint8_t *>(out));
     file->position += n;
     return n;
 }
@@ -168,7 +168,7 @@ Speaker FromChannelMap(int position) {
     }
 }
 
-std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
+std::vector<Speaker> Speakers(SNDFILE *file, std::uint16_t channels) {
     std::vector<int> map(channels);
     if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
                    static_cast<int>(map.size() * sizeof(int))) != SF_TRUE) {
@@ -187,7 +187,7 @@ std::vector<Speaker> Speakers(SNDFILE *file, uint16_t channels) {
 // to the size it just read, forever. Such a size cannot be true of any file this tool reads, so
 // the header is damaged: say so instead of handing it over. Returns the reason, or nothing.
 // A sub-chunk larger than the whole file is such a size.
-std::string WrappingListSubchunk(std::span<const uint8_t> bytes) {
+std::string WrappingListSubchunk(std::span<const std::uint8_t> bytes) {
     using common::Holds;
     using common::IdAt;
     using common::Le32;
@@ -231,14 +231,14 @@ SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
 
 class SndfileStream : public SoundStream {
   public:
-    explicit SndfileStream(std::span<const uint8_t> image) : memory_(image) {
+    explicit SndfileStream(std::span<const std::uint8_t> image) : memory_(image) {
         file_ = OpenVirtual(memory_, info_);
     }
     SNDFILE *File() const { return file_.get(); }
     const SF_INFO &Info() const { return info_; }
-    size_t Read(float *out, size_t frames) override {
+    std::size_t Read(float *out, std::size_t frames) override {
         const sf_count_t got = sf_readf_float(file_.get(), out, static_cast<sf_count_t>(frames));
-        return static_cast<size_t>(std::max<sf_count_t>(got, 0));
+        return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
     }
 
   private:
@@ -249,7 +249,7 @@ class SndfileStream : public SoundStream {
 
 }  // namespace
 
-std::string SoundHeadCheck(std::span<const uint8_t> head) {
+std::string SoundHeadCheck(std::span<const std::uint8_t> head) {
     // Containers whose header may lie beyond the first bytes are read on; the full read
     // decides.
     static constexpr std::string_view kMagic[] = {"RIFF", "RIFX", "RF64", "BW64", "FORM", "riff",
@@ -257,7 +257,7 @@ std::string SoundHeadCheck(std::span<const uint8_t> head) {
     for (std::string_view magic : kMagic) {
         if (head.size() >= magic.size() &&
             std::equal(magic.begin(), magic.end(), head.begin(),
-                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
             return "";
         }
     }
@@ -276,7 +276,7 @@ bool PreparationAvailable() noexcept {
     return true;
 }
 
-OpenedSound OpenSound(std::span<const uint8_t> image) {
+OpenedSound OpenSound(std::span<const std::uint8_t> image) {
     auto stream = std::make_unique<SndfileStream>(image);
     SNDFILE *file = stream->File();
     const SF_INFO &info = stream->Info();
@@ -294,12 +294,12 @@ OpenedSound OpenSound(std::span<const uint8_t> image) {
     decoded.container = ContainerName(info.format);
     decoded.sampleFormat = SampleFormatName(info.format);
     decoded.exact16 = Exact16(info.format);
-    decoded.audio.rate = static_cast<uint32_t>(info.samplerate);
-    decoded.audio.channels = static_cast<uint16_t>(info.channels);
+    decoded.audio.rate = static_cast<std::uint32_t>(info.samplerate);
+    decoded.audio.channels = static_cast<std::uint16_t>(info.channels);
     decoded.speakers = Speakers(file, decoded.audio.channels);
     // Float samples of integer files at full scale +-1.0; float files as they are stored.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    opened.framesHint = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+    opened.framesHint = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
     opened.stream = std::move(stream);
     return opened;
 }

@@ -19,28 +19,29 @@ soxr_quality_spec_t Quality() {
 }
 
 // Output frames per call to soxr.
-constexpr size_t kOutFrames = 8192;
+constexpr std::size_t kOutFrames = 8192;
 
 }  // namespace
 
-uint64_t ResampledFramesBound(uint64_t frames, uint32_t from, uint32_t to) noexcept {
-    return static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * to / from)) + 1;
+std::uint64_t ResampledFramesBound(std::uint64_t frames, std::uint32_t from,
+                                   std::uint32_t to) noexcept {
+    return static_cast<std::uint64_t>(std::ceil(static_cast<double>(frames) * to / from)) + 1;
 }
 
-AudioFrames Resample(const AudioFrames &audio, uint32_t rate) {
+AudioFrames Resample(const AudioFrames &audio, std::uint32_t rate) {
     if (audio.rate == rate) {
         return audio;
     }
-    const uint64_t frames = audio.Frames();
-    const uint64_t outFrames = ResampledFramesBound(frames, audio.rate, rate);
+    const std::uint64_t frames = audio.Frames();
+    const std::uint64_t outFrames = ResampledFramesBound(frames, audio.rate, rate);
     AudioFrames out;
     out.rate = rate;
     out.channels = audio.channels;
     out.samples.resize(outFrames * audio.channels);
     const soxr_io_spec_t io = FloatSpec();
     const soxr_quality_spec_t quality = Quality();
-    size_t used = 0;
-    size_t made = 0;
+    std::size_t used = 0;
+    std::size_t made = 0;
     const soxr_error_t error =
         soxr_oneshot(audio.rate, rate, audio.channels, audio.samples.data(), frames, &used,
                      out.samples.data(), outFrames, &made, &io, &quality, nullptr);
@@ -56,11 +57,11 @@ struct StreamResampler::State {
         void operator()(soxr_t s) const noexcept { soxr_delete(s); }
     };
     std::unique_ptr<struct soxr, Delete> handle;
-    uint16_t channels = 0;
+    std::uint16_t channels = 0;
     std::vector<float> out;
 };
 
-StreamResampler::StreamResampler(uint32_t from, uint32_t to, uint16_t channels)
+StreamResampler::StreamResampler(std::uint32_t from, std::uint32_t to, std::uint16_t channels)
     : state_(std::make_unique<State>()) {
     const soxr_io_spec_t io = FloatSpec();
     const soxr_quality_spec_t quality = Quality();
@@ -75,11 +76,11 @@ StreamResampler::StreamResampler(uint32_t from, uint32_t to, uint16_t channels)
 
 StreamResampler::~StreamResampler() = default;
 
-void StreamResampler::Process(const float *in, size_t frames, const Sink &sink) {
-    size_t fed = 0;
+void StreamResampler::Process(const float *in, std::size_t frames, const Sink &sink) {
+    std::size_t fed = 0;
     for (;;) {
-        size_t used = 0;
-        size_t made = 0;
+        std::size_t used = 0;
+        std::size_t made = 0;
         const soxr_error_t error =
             soxr_process(state_->handle.get(), in + fed * state_->channels, frames - fed, &used,
                          state_->out.data(), kOutFrames, &made);
@@ -98,7 +99,7 @@ void StreamResampler::Process(const float *in, size_t frames, const Sink &sink) 
 
 void StreamResampler::Finish(const Sink &sink) {
     for (;;) {
-        size_t made = 0;
+        std::size_t made = 0;
         const soxr_error_t error = soxr_process(state_->handle.get(), nullptr, 0, nullptr,
                                                 state_->out.data(), kOutFrames, &made);
         if (error) {

@@ -6,16 +6,16 @@
 namespace orucnv::prepare {
 namespace {
 
-void Id(std::vector<uint8_t> &b, const char *id) {
+void Id(std::vector<std::uint8_t> &b, const char *id) {
     b.insert(b.end(), id, id + 4);
 }
-void Le16To(std::vector<uint8_t> &b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
+void Le16To(std::vector<std::uint8_t> &b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void Le32To(std::vector<uint8_t> &b, uint32_t v) {
-    Le16To(b, static_cast<uint16_t>(v));
-    Le16To(b, static_cast<uint16_t>(v >> 16));
+void Le32To(std::vector<std::uint8_t> &b, std::uint32_t v) {
+    Le16To(b, static_cast<std::uint16_t>(v));
+    Le16To(b, static_cast<std::uint16_t>(v >> 16));
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ void RefuseTooLong() {
     throw PrepareError("the prepared sound is too long: more than 4 GiB of 16-bit samples");
 }
 
-std::vector<uint8_t> StartWave16(uint32_t rate, uint16_t channels) {
-    std::vector<uint8_t> b;
+std::vector<std::uint8_t> StartWave16(std::uint32_t rate, std::uint16_t channels) {
+    std::vector<std::uint8_t> b;
     b.reserve(kWave16Header);
     Id(b, "RIFF");
     Le32To(b, 0);
@@ -35,33 +35,33 @@ std::vector<uint8_t> StartWave16(uint32_t rate, uint16_t channels) {
     Le16To(b, 1);
     Le16To(b, channels);
     Le32To(b, rate);
-    Le32To(b, static_cast<uint32_t>(static_cast<uint64_t>(rate) * channels * 2));
-    Le16To(b, static_cast<uint16_t>(channels * 2));
+    Le32To(b, static_cast<std::uint32_t>(static_cast<std::uint64_t>(rate) * channels * 2));
+    Le16To(b, static_cast<std::uint16_t>(channels * 2));
     Le16To(b, 16);
     Id(b, "data");
     Le32To(b, 0);
     return b;
 }
 
-void FinishWave16(std::vector<uint8_t> &image) {
+void FinishWave16(std::vector<std::uint8_t> &image) {
     if (image.size() > kLargestWave16) {
         RefuseTooLong();
     }
-    const uint64_t dataBytes = image.size() - kWave16Header;
-    common::PutLe32(image, 4, static_cast<uint32_t>(kWave16Header - 8 + dataBytes));
-    common::PutLe32(image, 40, static_cast<uint32_t>(dataBytes));
+    const std::uint64_t dataBytes = image.size() - kWave16Header;
+    common::PutLe32(image, 4, static_cast<std::uint32_t>(kWave16Header - 8 + dataBytes));
+    common::PutLe32(image, 40, static_cast<std::uint32_t>(dataBytes));
 }
 
-std::vector<uint8_t> BuildWave16(uint32_t rate, uint16_t channels,
-                                 std::span<const int16_t> samples) {
-    const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * 2;
+std::vector<std::uint8_t> BuildWave16(std::uint32_t rate, std::uint16_t channels,
+                                      std::span<const std::int16_t> samples) {
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(samples.size()) * 2;
     if (kWave16Header + dataBytes > kLargestWave16) {
         RefuseTooLong();
     }
-    std::vector<uint8_t> b = StartWave16(rate, channels);
-    b.reserve(static_cast<size_t>(kWave16Header + dataBytes));
-    for (int16_t s : samples) {
-        Le16To(b, static_cast<uint16_t>(s));
+    std::vector<std::uint8_t> b = StartWave16(rate, channels);
+    b.reserve(static_cast<std::size_t>(kWave16Header + dataBytes));
+    for (std::int16_t s : samples) {
+        Le16To(b, static_cast<std::uint16_t>(s));
     }
     FinishWave16(b);
     return b;

@@ -14,24 +14,24 @@ namespace orucnv::prepare::fuzzing {
 struct FuzzCase {
     PrepareOptions options;
     InputOrigin origin = InputOrigin::File;
-    std::span<const uint8_t> sound;
+    std::span<const std::uint8_t> sound;
 };
 
 // Images are held to 8 MB, so the 64 MB the fuzzer allows is enough for any input it makes.
-inline FuzzCase CarveCase(std::span<const uint8_t> bytes) {
-    static constexpr uint32_t kRates[] = {0, 8000, 11025, 24000};
+inline FuzzCase CarveCase(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint32_t kRates[] = {0, 8000, 11025, 24000};
     FuzzCase c;
     if (bytes.empty()) {
         return c;
     }
-    const uint8_t flags = bytes[0];
+    const std::uint8_t flags = bytes[0];
     c.options.pcm8 = (flags & 0x01) != 0;
     c.options.mono = (flags & 0x02) != 0;
     c.options.normalize = (flags & 0x04) != 0;
     c.options.dither = (flags & 0x08) == 0;
     c.options.gainDb = (flags & 0x10) != 0 ? -6.0 : 0.0;
     c.origin = (flags & 0x20) != 0 ? InputOrigin::Stream : InputOrigin::File;
-    if (const uint32_t rate = kRates[flags >> 6]) {
+    if (const std::uint32_t rate = kRates[flags >> 6]) {
         c.options.rate = rate;
     }
     c.options.largestImage = 8u << 20;

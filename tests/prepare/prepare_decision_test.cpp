@@ -23,40 +23,41 @@ namespace {
 
 using testing::Bytes;
 
-Bytes Tone16(size_t count) {
-    std::vector<int16_t> samples(count);
-    for (size_t i = 0; i < count; ++i) {
-        samples[i] = static_cast<int16_t>(8000.0 * std::sin(0.05 * static_cast<double>(i)));
+Bytes Tone16(std::size_t count) {
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<std::int16_t>(8000.0 * std::sin(0.05 * static_cast<double>(i)));
     }
     return testing::Pcm16LE(samples);
 }
 
 Bytes Big16(const Bytes &little) {
     Bytes big(little);
-    for (size_t i = 0; i + 1 < big.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < big.size(); i += 2) {
         std::swap(big[i], big[i + 1]);
     }
     return big;
 }
 
-Bytes Wave(uint16_t channels, uint32_t rate, uint16_t bits, size_t bytes = 4000) {
+Bytes Wave(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+           std::size_t bytes = 4000) {
     Bytes data = Tone16(bytes / 2);
     if (bits == 8) {
         data.resize(bytes);
-        for (size_t i = 0; i < bytes; ++i) {
-            data[i] = static_cast<uint8_t>(128 + (i % 64));
+        for (std::size_t i = 0; i < bytes; ++i) {
+            data[i] = static_cast<std::uint8_t>(128 + (i % 64));
         }
     }
     return testing::MakeWave(channels, rate, bits, data);
 }
 
-Bytes Aiff(uint16_t channels, double rate, uint16_t bits, uint32_t frames) {
+Bytes Aiff(std::uint16_t channels, double rate, std::uint16_t bits, std::uint32_t frames) {
     const Bytes samples = Big16(Tone16(frames * channels * bits / 16));
     return testing::MakeAiff(channels, frames, bits, rate, samples);
 }
 
 // An AIFF with an instrument chunk: base note 72 plays an octave lower than the COMM rate.
-Bytes AiffWithBaseNote(uint8_t baseNote, double rate) {
+Bytes AiffWithBaseNote(std::uint8_t baseNote, double rate) {
     Bytes comm;
     testing::AppendBE16(comm, 1);
     testing::AppendBE32(comm, 1000);
@@ -76,12 +77,12 @@ Bytes AiffWithBaseNote(uint8_t baseNote, double rate) {
 }
 
 // A WAVE_FORMAT_EXTENSIBLE header (format tag 0xFFFE, integer PCM subformat) over 16-bit samples.
-Bytes ExtensibleWave(uint16_t channels, uint32_t rate, size_t bytes) {
+Bytes ExtensibleWave(std::uint16_t channels, std::uint32_t rate, std::size_t bytes) {
     Bytes fmt = testing::WaveFormat(0xFFFE, channels, rate, 16);
     testing::AppendLE16(fmt, 22);                       // extension size
     testing::AppendLE16(fmt, 16);                       // valid bits
     testing::AppendLE32(fmt, channels == 1 ? 4u : 3u);  // channel mask
-    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    const std::uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     fmt.insert(fmt.end(), pcm, pcm + 16);
     Bytes chunks;
     testing::AppendRiffChunk(chunks, "fmt ", fmt);
@@ -103,8 +104,8 @@ TEST(PrepareDecision, AcceptedImagesGoOverByteForByte) {
         const char *name;
         Bytes image;
         PrepareOptions options;
-        uint32_t rate;
-        uint16_t channels;
+        std::uint32_t rate;
+        std::uint16_t channels;
     };
     PrepareOptions sameRate = Adpcm();
     sameRate.rate = 8000;
@@ -174,8 +175,8 @@ TEST(PrepareDecision, RefusedImagesArePreparedOrRefusedWithAReason) {
         const char *name;
         Bytes image;
         PrepareOptions options;
-        uint32_t rate;  // of the prepared image
-        uint16_t channels;
+        std::uint32_t rate;  // of the prepared image
+        std::uint16_t channels;
         const char *reason;  // in the refusal of a build without preparation
     };
     PrepareOptions mono = Adpcm();
@@ -237,8 +238,8 @@ TEST(PrepareDecision, UnreadableInputIsRefused) {
 TEST(PrepareDecision, PlaceholderSizesAreReadForWhatTheBytesHold) {
     struct Case {
         const char *name;
-        size_t offset;  // of the size field
-        uint32_t value;
+        std::size_t offset;  // of the size field
+        std::uint32_t value;
         bool bigEndian;
     };
     const Bytes wave = Wave(1, 8000, 16);       // data size field at 40, RIFF size at 4
@@ -259,7 +260,7 @@ TEST(PrepareDecision, PlaceholderSizesAreReadForWhatTheBytesHold) {
         const Bytes original = image;
         for (int i = 0; i < 4; ++i) {
             const int shift = c.bigEndian ? 24 - 8 * i : 8 * i;
-            image[c.offset + i] = static_cast<uint8_t>(c.value >> shift);
+            image[c.offset + i] = static_cast<std::uint8_t>(c.value >> shift);
         }
         const PreparedInput p = PrepareInput(image, Adpcm());
         EXPECT_FALSE(p.passedThrough);
@@ -282,16 +283,16 @@ TEST(PrepareDecision, PipedDataEndingInsideAFrameKeepsTheWholeFrames) {
 }
 
 // The 80-bit rate of an AIFF written byte for byte: sign and exponent, then the 64-bit mantissa.
-Bytes AiffWithRawRate(std::array<uint8_t, 10> rate) {
+Bytes AiffWithRawRate(std::array<std::uint8_t, 10> rate) {
     Bytes image = Aiff(1, 8000, 16, 500);
     std::copy(rate.begin(), rate.end(), image.begin() + 28);  // COMM data at 20, rate at +8
     return image;
 }
 
-Bytes WaveWithRateField(uint32_t rate) {
+Bytes WaveWithRateField(std::uint32_t rate) {
     Bytes image = Wave(1, 8000, 16);
     for (int i = 0; i < 4; ++i) {
-        image[24 + i] = static_cast<uint8_t>(rate >> (8 * i));
+        image[24 + i] = static_cast<std::uint8_t>(rate >> (8 * i));
     }
     return image;
 }
@@ -348,10 +349,11 @@ TEST(PrepareDecision, ImplausibleRatesAreDamagedHeaders) {
     }
 }
 
-Bytes WaveWithBits(uint16_t formatTag, uint16_t channels, uint16_t bits, uint16_t blockAlign) {
+Bytes WaveWithBits(std::uint16_t formatTag, std::uint16_t channels, std::uint16_t bits,
+                   std::uint16_t blockAlign) {
     Bytes fmt = testing::WaveFormat(formatTag, channels, 8000, bits);
-    fmt[12] = static_cast<uint8_t>(blockAlign);
-    fmt[13] = static_cast<uint8_t>(blockAlign >> 8);
+    fmt[12] = static_cast<std::uint8_t>(blockAlign);
+    fmt[13] = static_cast<std::uint8_t>(blockAlign >> 8);
     Bytes chunks;
     testing::AppendRiffChunk(chunks, "fmt ", fmt);
     testing::AppendRiffChunk(chunks, "data", Tone16(1000));
@@ -395,8 +397,8 @@ TEST(PrepareDecision, TruncationIsNotCalledAPipe) {
     struct Case {
         const char *name;
         InputOrigin origin;
-        uint32_t dataSize;  // written over the data size field (0: kept)
-        size_t cut;         // bytes taken off the end
+        std::uint32_t dataSize;  // written over the data size field (0: kept)
+        std::size_t cut;         // bytes taken off the end
         const char *note;
     };
     const Case cases[] = {
@@ -417,7 +419,7 @@ TEST(PrepareDecision, TruncationIsNotCalledAPipe) {
         Bytes image = Wave(1, 8000, 16);
         if (c.dataSize != 0) {
             for (int i = 0; i < 4; ++i) {
-                image[40 + i] = static_cast<uint8_t>(c.dataSize >> (8 * i));
+                image[40 + i] = static_cast<std::uint8_t>(c.dataSize >> (8 * i));
             }
         }
         image.resize(image.size() - c.cut);
@@ -433,7 +435,7 @@ TEST(PrepareDecision, TruncationIsNotCalledAPipe) {
 // only the size fields in them.
 TEST(PrepareDecision, KeptBytesAreHandedOverWithoutACopy) {
     InputFile file{Wave(1, 8000, 16), InputOrigin::File};
-    const uint8_t *where = file.bytes.data();
+    const std::uint8_t *where = file.bytes.data();
     PreparedInput p = PrepareInput(std::move(file), Adpcm());
     EXPECT_TRUE(p.passedThrough);
     EXPECT_EQ(p.image.data(), where);
@@ -484,7 +486,7 @@ TEST(PrepareDecision, ManyChannelsTakeMemoryInProportionToTheBytes) {
     const Bytes image = testing::MakeWave(1024, 8000, 16, Tone16(10240));
     testing::StartCountingAllocations();
     const PreparedInput p = PrepareInput(image, Adpcm());
-    const size_t largest = testing::LargestAllocation();
+    const std::size_t largest = testing::LargestAllocation();
     testing::DisarmAllocationFailure();
     EXPECT_EQ(p.channels, 2);
     EXPECT_EQ(p.frames, 10u);
@@ -497,7 +499,7 @@ TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
     const char *source = std::getenv("ORUCNV_SOURCE_DIR");
     const std::filesystem::path folder =
         std::filesystem::path(source ? source : ".") / "fuzz" / "preparation" / "regressions";
-    size_t cases = 0;
+    std::size_t cases = 0;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
@@ -519,8 +521,8 @@ TEST(PrepareDecision, NativeDecoderReadsTheStoredSamples) {
     struct Case {
         const char *name;
         Bytes image;
-        uint32_t rate;
-        uint16_t channels;
+        std::uint32_t rate;
+        std::uint16_t channels;
         std::vector<float> samples;
     };
     const Case cases[] = {
@@ -577,7 +579,7 @@ TEST(PrepareDecision, RateLimits) {
     EXPECT_EQ(RateLimits(true, 1).highest, 12000u);
     EXPECT_EQ(RateLimits(true, 2).highest, 6000u);
     for (bool pcm8 : {false, true}) {
-        for (uint16_t channels : {1, 2}) {
+        for (std::uint16_t channels : {1, 2}) {
             EXPECT_TRUE(RateAllowed(pcm8, channels, 4000));
             EXPECT_FALSE(RateAllowed(pcm8, channels, 3999));
             EXPECT_FALSE(RateAllowed(pcm8, channels, RateLimits(pcm8, channels).highest + 1));
@@ -593,8 +595,8 @@ TEST(PrepareDecision, StreamsAreReadToTheirEndAsBytes) {
     std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
     ASSERT_TRUE(file);
     Bytes bytes(200000);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<uint8_t>(i * 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
     }
     bytes[10] = '\r';
     bytes[11] = '\n';

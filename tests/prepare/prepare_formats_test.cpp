@@ -23,9 +23,9 @@ using testfiles::ReadSound;
 using testfiles::WriteSound;
 
 std::vector<float> Tone(int rate, int channels, double seconds, double amplitude = 0.5) {
-    const size_t frames = static_cast<size_t>(std::lround(rate * seconds));
+    const std::size_t frames = static_cast<std::size_t>(std::lround(rate * seconds));
     std::vector<float> samples(frames * channels);
-    for (size_t f = 0; f < frames; ++f) {
+    for (std::size_t f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
             const double hz = 440.0 * (1 + c);
             samples[f * channels + c] =
@@ -120,9 +120,9 @@ TEST(PrepareFormats, EachPreparesToTheStreamAskedFor) {
         EXPECT_EQ(back.rate, c.rate);
         EXPECT_EQ(back.channels, c.channels);
         EXPECT_NEAR(static_cast<double>(back.Frames()) / back.rate, c.seconds, 2.0 / c.rate);
-        EXPECT_EQ(p.rate, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(p.rate, static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(p.channels, c.channels);
-        EXPECT_EQ(p.frames, static_cast<uint64_t>(back.Frames()));
+        EXPECT_EQ(p.frames, static_cast<std::uint64_t>(back.Frames()));
         EXPECT_NEAR(p.durationSeconds, c.seconds, 2.0 / c.rate);
         // What was prepared goes over as it stands when prepared once more.
         EXPECT_TRUE(PrepareInput(p.image, c.options).passedThrough);
@@ -146,7 +146,7 @@ TEST(PrepareFormats, ChannelsMixDownByPosition) {
         SCOPED_TRACE(c.channel);
         const std::vector<float> tone = Tone(12000, 1, 0.1);
         std::vector<float> six(tone.size() * 6, 0.0f);
-        for (size_t f = 0; f < tone.size(); ++f) {
+        for (std::size_t f = 0; f < tone.size(); ++f) {
             six[f * 6 + c.channel] = tone[f];
         }
         PrepareOptions o = Options();
@@ -155,12 +155,12 @@ TEST(PrepareFormats, ChannelsMixDownByPosition) {
             PrepareInput(WriteSound(SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 12000, 6, six), o);
         const auto back = ReadSound(p.image);
         ASSERT_EQ(back.channels, 2);
-        int16_t peak[2] = {0, 0};
+        std::int16_t peak[2] = {0, 0};
         bool equal = true;
-        for (size_t i = 0; i < back.pcm16.size(); i += 2) {
+        for (std::size_t i = 0; i < back.pcm16.size(); i += 2) {
             for (int s = 0; s < 2; ++s) {
-                peak[s] =
-                    std::max<int16_t>(peak[s], static_cast<int16_t>(std::abs(back.pcm16[i + s])));
+                peak[s] = std::max<std::int16_t>(
+                    peak[s], static_cast<std::int16_t>(std::abs(back.pcm16[i + s])));
             }
             equal = equal && back.pcm16[i] == back.pcm16[i + 1];
         }
@@ -180,9 +180,9 @@ TEST(PrepareFormats, ChannelsMixDownByPosition) {
 // with TPDF dither they stay within one step, and the error averages out.
 TEST(PrepareFormats, DitherOnlyWhereBitsAreReduced) {
     std::vector<float> samples(8000);
-    std::vector<int16_t> expected(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) {
-        expected[i] = static_cast<int16_t>(std::lround(3000 * std::sin(0.01 * i)));
+    std::vector<std::int16_t> expected(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        expected[i] = static_cast<std::int16_t>(std::lround(3000 * std::sin(0.01 * i)));
         samples[i] = expected[i] / 32768.0f;
     }
     const Bytes deep = WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 8000, 1, samples);
@@ -198,7 +198,7 @@ TEST(PrepareFormats, DitherOnlyWhereBitsAreReduced) {
     ASSERT_EQ(dithered.size(), expected.size());
     long changed = 0;
     long sum = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         const int e = dithered[i] - expected[i];
         EXPECT_LE(std::abs(e), 1);
         changed += e != 0;
@@ -219,7 +219,7 @@ TEST(PrepareFormats, GainAndNormalizeComeBeforeTheSixteenBitStep) {
     const Bytes half = WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, Tone(8000, 1, 0.5));
     auto peakOf = [](const PreparedInput &p) {
         int peak = 0;
-        for (int16_t s : ReadSound(p.image).pcm16) {
+        for (std::int16_t s : ReadSound(p.image).pcm16) {
             peak = std::max(peak, std::abs(int{s}));
         }
         return peak;
@@ -251,7 +251,7 @@ TEST(PrepareFormats, GainAndNormalizeComeBeforeTheSixteenBitStep) {
 // -1 dBFS, and the infinite ones are clipped and counted.
 TEST(PrepareFormats, NormalizeLooksPastInfiniteSamples) {
     std::vector<float> samples(4000, 0.25f);
-    for (size_t i = 1; i < samples.size(); i += 2) {
+    for (std::size_t i = 1; i < samples.size(); i += 2) {
         samples[i] = -0.25f;
     }
     samples[100] = std::numeric_limits<float>::infinity();
@@ -287,7 +287,7 @@ TEST(PrepareFormats, NoBufferHoldsTheWholeSound) {
         o.normalize = normalize;
         testing::StartCountingAllocations();
         const PreparedInput p = PrepareInput(input, o);
-        const size_t largest = testing::LargestAllocation();
+        const std::size_t largest = testing::LargestAllocation();
         testing::DisarmAllocationFailure();
         EXPECT_EQ(p.rate, 12000u);
         EXPECT_LT(largest, input.size());
@@ -299,8 +299,8 @@ TEST(PrepareFormats, RequestedRates) {
         WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, Tone(44100, 2, 0.5));
     struct Case {
         bool pcm8;
-        uint32_t rate;
-        uint16_t channels;  // of the prepared image
+        std::uint32_t rate;
+        std::uint16_t channels;  // of the prepared image
         const char *note;
     };
     const Case cases[] = {
@@ -335,10 +335,10 @@ TEST(PrepareFormats, RequestedRates) {
 
 // An exponential sweep, faded in and out over 20 ms, at any rate.
 std::vector<float> Sweep(int rate, double seconds, double f0, double f1, double amplitude) {
-    const size_t n = static_cast<size_t>(std::lround(rate * seconds));
+    const std::size_t n = static_cast<std::size_t>(std::lround(rate * seconds));
     const double k = std::log(f1 / f0) / seconds;
     std::vector<float> out(n);
-    for (size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double phase = 2 * std::numbers::pi * f0 * (std::exp(k * t) - 1) / k;
         const double edge = std::min(t, seconds - t) / 0.02;
@@ -390,7 +390,7 @@ TEST(PrepareFormats, ResampledSweepKeepsItsSignalToNoise) {
     struct Case {
         bool pcm8;
         double topHz;  // below the resampler's passband edge at the target rate
-        uint32_t rate;
+        std::uint32_t rate;
         double floorDb;
     };
     const Case cases[] = {

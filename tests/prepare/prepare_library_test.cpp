@@ -18,7 +18,7 @@ namespace {
 
 using testing::Bytes;
 
-constexpr uint32_t kUntouched = 0xDEADBEEFu;
+constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
 
 Bytes Fixture(const std::string &name) {
     const char *root = std::getenv("ORUCNV_SOURCE_DIR");
@@ -36,12 +36,13 @@ class PrepareLibraryTest : public ::testing::Test {
     }
 
     // The result code, or 0 when the conversion succeeded.
-    uint32_t Convert(const Bytes &image, bool pcm8) const {
+    std::uint32_t Convert(const Bytes &image, bool pcm8) const {
         ContentsInfo info{};
         info.classByte = 0xF8;
-        uint32_t code = kUntouched;
-        const int32_t value = OruCnv(image.data(), static_cast<uint32_t>(image.size()), &info, 0, 0,
-                                     &code, pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4);
+        std::uint32_t code = kUntouched;
+        const std::int32_t value =
+            OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info, 0, 0, &code,
+                   pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4);
         if (value >= 0) {
             EXPECT_EQ(code, kUntouched);
             return 0;
@@ -58,9 +59,9 @@ class PrepareLibraryTest : public ::testing::Test {
 };
 
 TEST_F(PrepareLibraryTest, AcceptedImageMakesTheSameFileAsAsIs) {
-    std::vector<int16_t> samples(3000);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(i * 37);
+    std::vector<std::int16_t> samples(3000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(i * 37);
     }
     for (bool pcm8 : {false, true}) {
         const Bytes wave = testing::MakeWave(2, 6000, 16, testing::Pcm16LE(samples));
@@ -83,8 +84,8 @@ TEST_F(PrepareLibraryTest, RatesOutsideTheLimitsEndInTheLibrarysRateCode) {
     struct Case {
         bool pcm8;
         bool mono;
-        uint32_t rate;
-        uint32_t code;
+        std::uint32_t rate;
+        std::uint32_t code;
     };
     const Case cases[] = {
         {false, true, 24000, 0},
@@ -128,7 +129,7 @@ TEST_F(PrepareLibraryTest, PreparedPipesConvert) {
 TEST_F(PrepareLibraryTest, PassedThroughExactlyWhatTheLibraryTakes) {
     using testing::AppendIffChunk;
     using testing::AppendRiffChunk;
-    const Bytes tone = testing::Pcm16LE(std::vector<int16_t>(400, 1234));
+    const Bytes tone = testing::Pcm16LE(std::vector<std::int16_t>(400, 1234));
     const Bytes wave = testing::MakeWave(1, 8000, 16, tone);
     // Markers that end before their chunk does: the reader goes on at the chunk's end.
     Bytes mark = {0, 1, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0};

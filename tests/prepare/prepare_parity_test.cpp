@@ -47,10 +47,10 @@ Bytes Fixture(const std::string &name) {
 }
 
 // SNR in dB of `test` against `reference`; infinite when they are equal.
-double SnrDb(const std::vector<int16_t> &reference, const std::vector<int16_t> &test) {
+double SnrDb(const std::vector<std::int16_t> &reference, const std::vector<std::int16_t> &test) {
     double signal = 0;
     double noise = 0;
-    for (size_t i = 0; i < reference.size() && i < test.size(); ++i) {
+    for (std::size_t i = 0; i < reference.size() && i < test.size(); ++i) {
         signal += static_cast<double>(reference[i]) * reference[i];
         const double d = static_cast<double>(reference[i]) - test[i];
         noise += d * d;
@@ -62,12 +62,12 @@ double SnrDb(const std::vector<int16_t> &reference, const std::vector<int16_t> &
 }
 
 // The size of the device file OruCnv makes of a WAVE image (the test converter returns it).
-int32_t DeviceFileBytes(const testing::TestConverterControl &control, const Bytes &image) {
+std::int32_t DeviceFileBytes(const testing::TestConverterControl &control, const Bytes &image) {
     control.Configure(TEST_CONVERTER_RETURN_SIZE, 0);
     ContentsInfo info{};
     info.classByte = 0xF8;
-    uint32_t code = 0;
-    return OruCnv(image.data(), static_cast<uint32_t>(image.size()), &info, 0, 0, &code,
+    std::uint32_t code = 0;
+    return OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info, 0, 0, &code,
                   ORUCNV_MODE_ADPCM4);
 }
 
@@ -93,7 +93,7 @@ TEST(PrepareParity, StreamsMatchTheLinuxRenditions) {
         SCOPED_TRACE(c.input);
         const PreparedInput p = PrepareInput(Fixture(c.input), {});
         ASSERT_FALSE(p.passedThrough);
-        EXPECT_EQ(p.rate, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(p.rate, static_cast<std::uint32_t>(c.rate));
         EXPECT_EQ(p.channels, c.channels);
         if (out) {
             std::ofstream(std::string(out) + "/" + c.rendition, std::ios::binary)
@@ -107,12 +107,12 @@ TEST(PrepareParity, StreamsMatchTheLinuxRenditions) {
         EXPECT_EQ(ours.rate, theirs.rate);
         EXPECT_EQ(ours.channels, theirs.channels);
         EXPECT_EQ(ours.Frames(), theirs.Frames());
-        EXPECT_EQ(p.frames, static_cast<uint64_t>(theirs.Frames()));
+        EXPECT_EQ(p.frames, static_cast<std::uint64_t>(theirs.Frames()));
         EXPECT_EQ(p.image.size(), linuxImage.size());
         const double snr = SnrDb(theirs.pcm16, ours.pcm16);
         std::printf("%s: SNR against the Linux rendition %.1f dB\n", c.input, snr);
         EXPECT_GE(snr, kMinimumSnrDb);
-        const int32_t bytes = DeviceFileBytes(control, p.image);
+        const std::int32_t bytes = DeviceFileBytes(control, p.image);
         EXPECT_GT(bytes, 0);
         EXPECT_EQ(bytes, DeviceFileBytes(control, linuxImage));
     }

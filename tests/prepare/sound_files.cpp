@@ -33,17 +33,17 @@ sf_count_t Read(void *out, sf_count_t count, void *user) {
     const sf_count_t size = static_cast<sf_count_t>(m->bytes.size());
     const sf_count_t n =
         std::clamp<sf_count_t>(count, 0, std::max<sf_count_t>(0, size - m->position));
-    std::memcpy(out, m->bytes.data() + m->position, static_cast<size_t>(n));
+    std::memcpy(out, m->bytes.data() + m->position, static_cast<std::size_t>(n));
     m->position += n;
     return n;
 }
 sf_count_t Write(const void *in, sf_count_t count, void *user) {
     auto *m = static_cast<Memory *>(user);
-    const size_t end = static_cast<size_t>(m->position + count);
+    const std::size_t end = static_cast<std::size_t>(m->position + count);
     if (end > m->bytes.size()) {
         m->bytes.resize(end);
     }
-    std::memcpy(m->bytes.data() + m->position, in, static_cast<size_t>(count));
+    std::memcpy(m->bytes.data() + m->position, in, static_cast<std::size_t>(count));
     m->position += count;
     return count;
 }
@@ -82,7 +82,7 @@ ReadBack ReadSound(const Bytes &image) {
     back.format = info.format;
     back.rate = info.samplerate;
     back.channels = info.channels;
-    back.pcm16.resize(static_cast<size_t>(info.frames * info.channels));
+    back.pcm16.resize(static_cast<std::size_t>(info.frames * info.channels));
     sf_readf_short(file, back.pcm16.data(), info.frames);
     sf_seek(file, 0, SEEK_SET);
     back.samples.resize(back.pcm16.size());

@@ -6,7 +6,7 @@
 
 namespace orucnv::prepare::testfiles {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 // A file of `format` (SF_FORMAT_* major | subtype) holding the interleaved samples.
 Bytes WriteSound(int format, int rate, int channels, const std::vector<float> &samples);
@@ -16,8 +16,10 @@ struct ReadBack {
     int rate = 0;
     int channels = 0;
     std::vector<float> samples;
-    std::vector<int16_t> pcm16;  // the same read as 16-bit values
-    int64_t Frames() const { return channels ? static_cast<int64_t>(pcm16.size()) / channels : 0; }
+    std::vector<std::int16_t> pcm16;  // the same read as 16-bit values
+    std::int64_t Frames() const {
+        return channels ? static_cast<std::int64_t>(pcm16.size()) / channels : 0;
+    }
 };
 ReadBack ReadSound(const Bytes &image);
 
