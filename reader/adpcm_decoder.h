@@ -20,8 +20,8 @@ class AdpcmDecoder {
     // Decodes one 4-bit code (the low nibble of `code`) and returns the new sample.
     std::int16_t Decode(std::uint8_t code) noexcept;
 
-    std::int32_t predictor() const noexcept { return predictor_; }
-    std::int32_t step() const noexcept { return step_; }
+    std::int32_t Predictor() const noexcept { return predictor_; }
+    std::int32_t Step() const noexcept { return step_; }
 
   private:
     std::int32_t predictor_ = 0;

@@ -69,8 +69,8 @@ void AdpcmEncoder::Encode(const std::int16_t *samples, std::uint8_t *output,
     if (count <= 0) {
         return;
     }
-    std::int32_t p = predictor;
-    std::int32_t s = step;
+    std::int32_t p = predictor_;
+    std::int32_t s = step_;
     const std::int32_t pairs = count / 2;
     for (std::int32_t k = 0; k < pairs; ++k) {
         const std::uint32_t low = EncodeSample<MagnitudeForm::kCount>(samples[2 * k], p, s);
@@ -81,8 +81,8 @@ void AdpcmEncoder::Encode(const std::int16_t *samples, std::uint8_t *output,
         output[pairs] = static_cast<std::uint8_t>(
             EncodeSample<MagnitudeForm::kCount>(samples[count - 1], p, s));
     }
-    predictor = p;
-    step = s;
+    predictor_ = p;
+    step_ = s;
 }
 
 void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interleaved,
@@ -92,10 +92,10 @@ void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interle
     }
     // One loop for both channels: their chains are independent, so they run side by side, and
     // the magnitude takes the form with fewer operations.
-    std::int32_t leftPredictor = predictor;
-    std::int32_t leftStep = step;
-    std::int32_t rightPredictor = right.predictor;
-    std::int32_t rightStep = right.step;
+    std::int32_t leftPredictor = predictor_;
+    std::int32_t leftStep = step_;
+    std::int32_t rightPredictor = right.predictor_;
+    std::int32_t rightStep = right.step_;
     for (std::int32_t f = 0; f < frames; ++f) {
         const std::uint32_t low =
             EncodeSample<MagnitudeForm::kSearch>(interleaved[2 * f], leftPredictor, leftStep);
@@ -103,10 +103,10 @@ void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interle
             EncodeSample<MagnitudeForm::kSearch>(interleaved[2 * f + 1], rightPredictor, rightStep);
         output[f] = static_cast<std::uint8_t>(low | high << 4);
     }
-    predictor = leftPredictor;
-    step = leftStep;
-    right.predictor = rightPredictor;
-    right.step = rightStep;
+    predictor_ = leftPredictor;
+    step_ = leftStep;
+    right.predictor_ = rightPredictor;
+    right.step_ = rightStep;
 }
 
 }  // namespace orucnv

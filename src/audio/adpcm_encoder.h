@@ -13,8 +13,8 @@ class AdpcmEncoder {
 
     // Starts a channel: predictor 0, step 127.
     void Reset() noexcept {
-        predictor = 0;
-        step = kStartStep;
+        predictor_ = 0;
+        step_ = kStartStep;
     }
 
     // Encodes `count` samples; the code of sample i goes into byte i / 2 of `output`, even i
@@ -28,12 +28,12 @@ class AdpcmEncoder {
     void EncodeStereo(AdpcmEncoder &right, const std::int16_t *interleaved, std::uint8_t *output,
                       std::int32_t frames) noexcept;
 
-    std::int32_t Predictor() const noexcept { return predictor; }
-    std::int32_t Step() const noexcept { return step; }
+    std::int32_t Predictor() const noexcept { return predictor_; }
+    std::int32_t Step() const noexcept { return step_; }
 
   private:
-    std::int32_t predictor = 0;      // the value a decoder holds for the previous sample
-    std::int32_t step = kStartStep;  // the quantiser step, 127 ... 24576
+    std::int32_t predictor_ = 0;      // the value a decoder holds for the previous sample
+    std::int32_t step_ = kStartStep;  // the quantiser step, 127 ... 24576
 };
 
 }  // namespace orucnv

@@ -73,23 +73,23 @@ std::int32_t PlaybackRate(double sampleRate, std::uint8_t baseNote) noexcept {
 
 AiffReader::AiffReader(const std::uint8_t *image, std::uint32_t size, std::uint8_t *outputBuffer,
                        LoopRecord *loops) noexcept
-    : imageStart(image),
-      imageSize(image == nullptr ? 0 : size),
-      output(outputBuffer),
-      loopRecord(loops) {
-    if (loopRecord != nullptr) {
-        *loopRecord = LoopRecord{};
+    : imageStart_(image),
+      imageSize_(image == nullptr ? 0 : size),
+      output_(outputBuffer),
+      loopRecord_(loops) {
+    if (loopRecord_ != nullptr) {
+        *loopRecord_ = LoopRecord{};
     }
 }
 
 // The cursor may stand one byte past the end after a pad byte the image lacks; every read
 // checks against that.
 bool AiffReader::ReadBytes(std::uint8_t *buffer, std::uint32_t count) noexcept {
-    if (cursor > imageSize || imageSize - cursor < count) {
+    if (cursor_ > imageSize_ || imageSize_ - cursor_ < count) {
         return false;
     }
-    std::memcpy(buffer, imageStart + cursor, count);
-    cursor += count;
+    std::memcpy(buffer, imageStart_ + cursor_, count);
+    cursor_ += count;
     return true;
 }
 
@@ -125,10 +125,10 @@ bool AiffReader::ReadChunkHeader(std::uint32_t &id, std::uint32_t &size) noexcep
 }
 
 bool AiffReader::Skip(std::uint32_t count) noexcept {
-    if (cursor > imageSize || imageSize - cursor < count) {
+    if (cursor_ > imageSize_ || imageSize_ - cursor_ < count) {
         return false;
     }
-    cursor += count;
+    cursor_ += count;
     return true;
 }
 
@@ -145,10 +145,10 @@ class AiffReader::FrameBytes final : public SampleBytes {
 };
 
 LoadStatus AiffReader::Parse() noexcept {
-    cursor = 0;
-    haveComm = false;
-    haveSsnd = false;
-    ssndPosition = 0;
+    cursor_ = 0;
+    haveComm_ = false;
+    haveSsnd_ = false;
+    ssndPosition_ = 0;
     std::uint32_t formSize = 0;
     if (const LoadStatus form = ReadFormHeader(formSize); form != kOk) {
         return form;
@@ -166,17 +166,17 @@ LoadStatus AiffReader::Parse() noexcept {
             return chunk;
         }
         if (size & 1) {
-            ++cursor;  // the pad byte; a read after it fails if the image lacks it
+            ++cursor_;  // the pad byte; a read after it fails if the image lacks it
             if (remaining != 0) {
                 --remaining;
             }
         }
     }
     // Without COMM there are no format facts, without SSND no frames to point to.
-    if (!haveComm) {
+    if (!haveComm_) {
         return kStructureError;
     }
-    if (!haveSsnd) {
+    if (!haveSsnd_) {
         return kPastEnd;
     }
     return ReadSsndHeader();
@@ -215,8 +215,8 @@ LoadStatus AiffReader::ReadChunk(std::uint32_t id, std::uint32_t size) noexcept 
 
 // Only the position is noted: the frames are read after the walk, which may find COMM later.
 LoadStatus AiffReader::ReadSsnd(std::uint32_t size) noexcept {
-    ssndPosition = cursor;
-    haveSsnd = true;
+    ssndPosition_ = cursor_;
+    haveSsnd_ = true;
     return Skip(size) ? kOk : kPastEnd;
 }
 
@@ -224,11 +224,11 @@ LoadStatus AiffReader::ReadSsnd(std::uint32_t size) noexcept {
 // marker read: writers whose marker count disagrees with the markers they store would otherwise
 // send the walk into the middle of the data.
 LoadStatus AiffReader::ReadMark(std::uint32_t size) noexcept {
-    const std::uint32_t chunkStart = cursor;
+    const std::uint32_t chunkStart = cursor_;
     if (const LoadStatus marks = ReadMarkers(size); marks != kOk) {
         return marks;
     }
-    cursor = chunkStart;
+    cursor_ = chunkStart;
     return Skip(size) ? kOk : kPastEnd;
 }
 
@@ -237,7 +237,7 @@ LoadStatus AiffReader::ReadInst(std::uint32_t size) noexcept {
     if (size != kInstSize) {
         return kStructureError;
     }
-    if (!ReadBytes(&baseNote, 1) || !Skip(kInstSize - 1)) {
+    if (!ReadBytes(&baseNote_, 1) || !Skip(kInstSize - 1)) {
         return kPastEnd;
     }
     return kOk;
@@ -256,11 +256,11 @@ LoadStatus AiffReader::ReadComm(std::uint32_t size) noexcept {
         !ReadBytes(rate, sizeof rate)) {
         return kPastEnd;
     }
-    channelCount = channels;
-    frameCount = frames;
-    sampleBits = bits;
-    sampleRate = ExtendedToDouble(rate);
-    haveComm = true;
+    channelCount_ = channels;
+    frameCount_ = frames;
+    sampleBits_ = bits;
+    sampleRate_ = ExtendedToDouble(rate);
+    haveComm_ = true;
     return kOk;
 }
 
@@ -272,13 +272,13 @@ LoadStatus AiffReader::SkipChunk(std::uint32_t size) noexcept {
 // The SSND data starts with an offset and a block size, both 0 in a file this reader takes;
 // anything else is reported on standard output.
 LoadStatus AiffReader::ReadSsndHeader() noexcept {
-    cursor = ssndPosition;
+    cursor_ = ssndPosition_;
     std::uint32_t offset = 0;
     std::uint32_t blockSize = 0;
     if (!ReadUInt32(offset) || !ReadUInt32(blockSize)) {
         return kPastEnd;
     }
-    if ((offset != 0 || blockSize != 0) && !reportLayout) {
+    if ((offset != 0 || blockSize != 0) && !reportLayout_) {
         return kStructureError;
     }
     if (offset != 0 || blockSize != 0) {
@@ -296,14 +296,14 @@ LoadStatus AiffReader::ReadSsndHeader() noexcept {
 // "big loop" set the loop start, "end loop" the loop end, on the first eight characters of
 // the name, and the last match wins.
 LoadStatus AiffReader::ReadMarkers(std::uint32_t chunkSize) noexcept {
-    const std::uint64_t chunkEnd = std::uint64_t{cursor} + chunkSize;
+    const std::uint64_t chunkEnd = std::uint64_t{cursor_} + chunkSize;
     std::uint16_t count = 0;
     if (!ReadUInt16(count)) {
         return kPastEnd;
     }
     for (std::uint32_t k = 0; k < count; ++k) {
         std::uint8_t head[7];  // identifier, position, name length
-        if (std::uint64_t{cursor} + sizeof head > chunkEnd) {
+        if (std::uint64_t{cursor_} + sizeof head > chunkEnd) {
             break;
         }
         if (!ReadBytes(head, sizeof head)) {
@@ -312,51 +312,51 @@ LoadStatus AiffReader::ReadMarkers(std::uint32_t chunkSize) noexcept {
         const std::uint32_t position = LoadBE32(head + 2);
         const std::uint32_t length = head[6];
         const std::uint32_t stored = length + ((length & 1) == 0 ? 1 : 0);
-        if (std::uint64_t{cursor} + stored > chunkEnd) {
+        if (std::uint64_t{cursor_} + stored > chunkEnd) {
             break;
         }
-        const std::uint8_t *name = imageStart + cursor;
+        const std::uint8_t *name = imageStart_ + cursor_;
         if (!Skip(stored)) {
             return kPastEnd;
         }
-        if (length < kNameMatchLength || loopRecord == nullptr) {
+        if (length < kNameMatchLength || loopRecord_ == nullptr) {
             continue;
         }
         if (std::memcmp(name, "beg loop", kNameMatchLength) == 0 ||
             std::memcmp(name, "big loop", kNameMatchLength) == 0) {
-            loopRecord->loopStart = position;
+            loopRecord_->loopStart = position;
         } else if (std::memcmp(name, "end loop", kNameMatchLength) == 0) {
-            loopRecord->loopEnd = position;
+            loopRecord_->loopEnd = position;
         }
     }
     return kOk;
 }
 
 LoadStatus AiffReader::QueryFormat() noexcept {
-    const std::uint32_t saved = cursor;
+    const std::uint32_t saved = cursor_;
     const LoadStatus parsed = Parse();
-    cursor = saved;
+    cursor_ = saved;
     if (parsed != kOk && parsed != kStructureError) {
         return parsed;
     }
-    if (sampleBits != 8 && sampleBits != 16) {
+    if (sampleBits_ != 8 && sampleBits_ != 16) {
         return LoadStatus::BadSampleSize;
     }
-    if (channelCount != 1 && channelCount != 2) {
+    if (channelCount_ != 1 && channelCount_ != 2) {
         return LoadStatus::BadChannelCount;
     }
     return parsed;
 }
 
 std::uint32_t AiffReader::BytesPerFrame() const noexcept {
-    return std::uint32_t{channelCount == 2 ? 2U : 1U} * (sampleBits == 16 ? 2U : 1U);
+    return std::uint32_t{channelCount_ == 2 ? 2U : 1U} * (sampleBits_ == 16 ? 2U : 1U);
 }
 
 std::uint32_t AiffReader::BlockSize(BlockKind kind) const noexcept {
     const std::uint32_t bytesPerFrame = BytesPerFrame();
     // Frames beyond what the image can hold make the operation fail before it writes, so they
     // never need room.
-    const std::uint32_t frames = std::min(frameCount, imageSize / bytesPerFrame);
+    const std::uint32_t frames = std::min(frameCount_, imageSize_ / bytesPerFrame);
     return BlockBytes(kind, frames * bytesPerFrame);
 }
 
@@ -365,13 +365,13 @@ LoadStatus AiffReader::CheckEncode(BlockKind kind) noexcept {
     if (parsed != kOk) {
         return parsed;
     }
-    if (sampleBits != SourceSampleBits(kind)) {
+    if (sampleBits_ != SourceSampleBits(kind)) {
         return LoadStatus::EncodeFailed;
     }
     // The frame count alone decides how much is read; it must fit in the image (and the block
     // in a 32-bit signed count) before anything is written.
-    const std::uint64_t bytes = std::uint64_t{frameCount} * BytesPerFrame();
-    if (bytes > imageSize - cursor || bytes > 0x7FFFFFFF) {
+    const std::uint64_t bytes = std::uint64_t{frameCount_} * BytesPerFrame();
+    if (bytes > imageSize_ - cursor_ || bytes > 0x7FFFFFFF) {
         return kPastEnd;
     }
     return kOk;
@@ -381,17 +381,17 @@ LoadStatus AiffReader::Encode(BlockKind kind) noexcept {
     if (const LoadStatus checked = CheckEncode(kind); checked != kOk) {
         return checked;
     }
-    const std::uint64_t bytes = std::uint64_t{frameCount} * BytesPerFrame();
+    const std::uint64_t bytes = std::uint64_t{frameCount_} * BytesPerFrame();
     FrameBytes frames(*this);
     if (!WriteBlock(kind, ByteOrder::BigEndian, static_cast<std::uint32_t>(bytes), frames,
-                    output)) {
+                    output_)) {
         return kPastEnd;
     }
     return kOk;
 }
 
 std::int32_t AiffReader::PlaybackRate() const noexcept {
-    return orucnv::PlaybackRate(sampleRate, baseNote);
+    return orucnv::PlaybackRate(sampleRate_, baseNote_);
 }
 
 }  // namespace orucnv

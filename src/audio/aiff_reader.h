@@ -23,9 +23,9 @@ class AiffReader {
     AiffReader(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t *output,
                LoopRecord *loopRecord) noexcept;
 
-    void SetOutput(std::uint8_t *buffer) noexcept { output = buffer; }
+    void SetOutput(std::uint8_t *buffer) noexcept { output_ = buffer; }
     // From here on Parse refuses an SSND layout without printing it on standard output.
-    void Quiet() noexcept { reportLayout = false; }
+    void Quiet() noexcept { reportLayout_ = false; }
 
     // Reads the FORM from its first byte: Ok with the cursor on the first sample frame, or the
     // failure:
@@ -57,13 +57,13 @@ class AiffReader {
     // The rate the block is played at: PlaybackRate of the sample rate and the base note.
     std::int32_t PlaybackRate() const noexcept;
 
-    std::uint16_t ChannelCount() const noexcept { return channelCount; }
-    std::uint16_t SampleBits() const noexcept { return sampleBits; }
-    std::uint32_t FrameCount() const noexcept { return frameCount; }
-    double SampleRate() const noexcept { return sampleRate; }
-    std::uint8_t BaseNote() const noexcept { return baseNote; }
+    std::uint16_t ChannelCount() const noexcept { return channelCount_; }
+    std::uint16_t SampleBits() const noexcept { return sampleBits_; }
+    std::uint32_t FrameCount() const noexcept { return frameCount_; }
+    double SampleRate() const noexcept { return sampleRate_; }
+    std::uint8_t BaseNote() const noexcept { return baseNote_; }
     // The cursor as an offset from the image's first byte.
-    std::uint32_t Cursor() const noexcept { return cursor; }
+    std::uint32_t Cursor() const noexcept { return cursor_; }
 
   private:
     class FrameBytes;
@@ -89,21 +89,21 @@ class AiffReader {
     LoadStatus ReadSsndHeader() noexcept;
     std::uint32_t BytesPerFrame() const noexcept;
 
-    const std::uint8_t *imageStart;
-    std::uint32_t imageSize;
-    std::uint32_t cursor = 0;  // offset of the read position from imageStart
-    std::uint8_t *output;
-    LoopRecord *loopRecord;
-    std::uint16_t channelCount = 0;
-    std::uint32_t frameCount = 0;
-    std::uint16_t sampleBits = 0;
-    double sampleRate = 0.0;
-    std::uint8_t baseNote = 60;
-    bool reportLayout = true;
+    const std::uint8_t *imageStart_;
+    std::uint32_t imageSize_;
+    std::uint32_t cursor_ = 0;  // offset of the read position from imageStart_
+    std::uint8_t *output_;
+    LoopRecord *loopRecord_;
+    std::uint16_t channelCount_ = 0;
+    std::uint32_t frameCount_ = 0;
+    std::uint16_t sampleBits_ = 0;
+    double sampleRate_ = 0.0;
+    std::uint8_t baseNote_ = 60;
+    bool reportLayout_ = true;
     // What the chunk walk of the last Parse found.
-    bool haveComm = false;
-    bool haveSsnd = false;
-    std::uint32_t ssndPosition = 0;  // offset of the SSND chunk's data
+    bool haveComm_ = false;
+    bool haveSsnd_ = false;
+    std::uint32_t ssndPosition_ = 0;  // offset of the SSND chunk's data
 };
 
 // The value of an 80-bit extended number (10 bytes, big-endian): 0 for a zero exponent and

@@ -47,45 +47,45 @@ bool Choose16BitOperation(bool stereo, std::uint8_t width, BlockKind &kind,
 }  // namespace
 
 std::uint32_t AudioSource::BlockSize(std::uint8_t slot) const noexcept {
-    return slot < kSlots ? blockSize[slot] : 0;
+    return slot < kSlots ? blockSize_[slot] : 0;
 }
 
 const std::uint8_t *AudioSource::BlockData(std::uint8_t slot) const noexcept {
-    return slot < kSlots ? blockData[slot].get() : nullptr;
+    return slot < kSlots ? blockData_[slot].get() : nullptr;
 }
 
 void AudioSource::Reset() noexcept {
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
-        blockData[slot].reset();
-        blockSize[slot] = 0;
+        blockData_[slot].reset();
+        blockSize_[slot] = 0;
     }
-    encoding = kEncodingAdpcm4;
-    rate = 0;
-    channels = 1;
+    encoding_ = kEncodingAdpcm4;
+    rate_ = 0;
+    channels_ = 1;
 }
 
 bool AudioSource::StoreBlock(const std::uint8_t *source, std::uint32_t count, std::uint8_t slot) {
     if (slot >= kSlots) {
         return false;
     }
-    blockData[slot].reset();
-    blockSize[slot] = 0;
+    blockData_[slot].reset();
+    blockSize_[slot] = 0;
     if (count != 0) {
-        blockData[slot].reset(new std::uint8_t[count]);
-        std::memcpy(blockData[slot].get(), source, count);
+        blockData_[slot].reset(new std::uint8_t[count]);
+        std::memcpy(blockData_[slot].get(), source, count);
     }
-    blockSize[slot] = count;
+    blockSize_[slot] = count;
     return true;
 }
 
 void AudioSource::KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t size) noexcept {
-    blockData[0] = size != 0 ? std::move(buffer) : nullptr;
-    blockSize[0] = size;
+    blockData_[0] = size != 0 ? std::move(buffer) : nullptr;
+    blockSize_[0] = size;
 }
 
 void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize) noexcept {
-    isWave = false;
-    isAiff = false;
+    isWave_ = false;
+    isAiff_ = false;
     platform::MemoryFile file;
     if (!file.Open(image, imageSize)) {
         return;
@@ -96,9 +96,9 @@ void AudioSource::DetectType(const std::uint8_t *image, std::uint32_t imageSize)
     }
     // Four exact bytes each: an AIFF-C form, or a RIFF form other than WAVE, is neither.
     if (std::memcmp(head, "RIFF", 4) == 0) {
-        isWave = std::memcmp(head + 8, "WAVE", 4) == 0;
+        isWave_ = std::memcmp(head + 8, "WAVE", 4) == 0;
     } else if (std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "AIFF", 4) == 0) {
-        isAiff = true;
+        isAiff_ = true;
     }
 }
 
@@ -119,9 +119,9 @@ LoadStatus AudioSource::LoadImage(const std::uint8_t *image, std::uint32_t image
     LoadStatus outcome = LoadStatus::Ok;
     try {
         DetectType(image, imageSize);
-        if (isAiff) {
+        if (isAiff_) {
             outcome = LoadAiff(image, imageSize, width, facts);
-        } else if (isWave) {
+        } else if (isWave_) {
             outcome = LoadWave(image, imageSize, width, facts);
         } else {
             outcome = LoadStatus::UnknownType;
@@ -134,10 +134,10 @@ LoadStatus AudioSource::LoadImage(const std::uint8_t *image, std::uint32_t image
         return outcome;
     }
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
-        blockData[slot].reset();
-        blockSize[slot] = 0;
+        blockData_[slot].reset();
+        blockSize_[slot] = 0;
     }
-    rate = 0;
+    rate_ = 0;
     return outcome;
 }
 
@@ -153,7 +153,7 @@ LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageS
         return format;
     }
     const bool stereo = reader.ChannelCount() == 2;
-    channels = stereo ? 2 : 1;
+    channels_ = stereo ? 2 : 1;
     BlockKind kind = BlockKind::AdpcmMono;
     std::uint8_t kindEncoding = kEncodingAdpcm4;
     if (reader.SampleBits() == 16) {
@@ -169,7 +169,7 @@ LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageS
     }
     if (facts != nullptr) {
         const LoadStatus checked = reader.CheckEncode(kind);
-        encoding = kindEncoding;
+        encoding_ = kindEncoding;
         if (checked != LoadStatus::Ok) {
             return LoadStatus::EncodeFailed;
         }
@@ -178,20 +178,20 @@ LoadStatus AudioSource::LoadAiff(const std::uint8_t *image, std::uint32_t imageS
         facts->sampleBytes =
             reader.FrameCount() * (stereo ? 2U : 1U) * (reader.SampleBits() == 16 ? 2U : 1U);
         facts->dataOffset = reader.Cursor();
-        rate = reader.PlaybackRate();
+        rate_ = reader.PlaybackRate();
         return LoadStatus::Ok;
     }
     const std::uint32_t size = reader.BlockSize(kind);
     auto buffer = WorkingBuffer(size);
     reader.SetOutput(buffer.get());
     const LoadStatus encoded = reader.Encode(kind);
-    encoding = kindEncoding;
+    encoding_ = kindEncoding;
     if (encoded != LoadStatus::Ok) {
         return LoadStatus::EncodeFailed;
     }
     // A frame count of 0 is an empty block, and a successful load.
     KeepBlock(std::move(buffer), size);
-    rate = reader.PlaybackRate();
+    rate_ = reader.PlaybackRate();
     return LoadStatus::Ok;
 }
 
@@ -207,7 +207,7 @@ LoadStatus AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageS
         return LoadStatus::BadChannelCount;
     }
     const bool stereo = channelCount == 2;
-    channels = stereo ? 2 : 1;
+    channels_ = stereo ? 2 : 1;
     BlockKind kind = BlockKind::AdpcmMono;
     std::uint8_t kindEncoding = kEncodingAdpcm4;
     if (reader.SampleBits() == 16) {
@@ -224,27 +224,27 @@ LoadStatus AudioSource::LoadWave(const std::uint8_t *image, std::uint32_t imageS
         return LoadStatus::BadSampleSize;
     }
     if (facts != nullptr) {
-        encoding = kindEncoding;
+        encoding_ = kindEncoding;
         if (!reader.CanEncode(kind)) {
             return LoadStatus::EncodeFailed;
         }
         facts->sampleBits = reader.SampleBits();
         facts->sampleBytes = reader.DataSize();
-        facts->frames = reader.DataSize() / (channels * (reader.SampleBits() / 8U));
+        facts->frames = reader.DataSize() / (channels_ * (reader.SampleBits() / 8U));
         facts->dataOffset = reader.DataStart();
-        rate = static_cast<std::int32_t>(reader.SampleRate());
+        rate_ = static_cast<std::int32_t>(reader.SampleRate());
         return LoadStatus::Ok;
     }
     const std::uint32_t size = reader.BlockSize(kind);
     auto buffer = WorkingBuffer(size);
     const LoadStatus encoded = reader.Encode(kind, buffer.get(), size);
-    encoding = kindEncoding;
+    encoding_ = kindEncoding;
     // An empty "data" chunk, or one the image does not hold whole, is a failure.
     if (encoded != LoadStatus::Ok) {
         return LoadStatus::EncodeFailed;
     }
     KeepBlock(std::move(buffer), size);
-    rate = static_cast<std::int32_t>(reader.SampleRate());
+    rate_ = static_cast<std::int32_t>(reader.SampleRate());
     return LoadStatus::Ok;
 }
 

@@ -43,9 +43,9 @@ class AudioSource {
     LoadStatus Examine(const std::uint8_t *image, std::uint32_t imageSize, std::uint8_t width,
                        SoundFacts &facts) noexcept;
 
-    std::int32_t SampleRate() const noexcept { return rate; }
-    std::uint8_t Channels() const noexcept { return channels; }
-    std::uint8_t Encoding() const noexcept { return encoding; }
+    std::int32_t SampleRate() const noexcept { return rate_; }
+    std::uint8_t Channels() const noexcept { return channels_; }
+    std::uint8_t Encoding() const noexcept { return encoding_; }
     // Slot 0 or 1.
     std::uint32_t BlockSize(std::uint8_t slot) const noexcept;
     // The slot's bytes, or null when it is empty; valid until the next Load or Reset.
@@ -59,8 +59,8 @@ class AudioSource {
     // Sets isWave for "RIFF"...."WAVE" and isAiff for "FORM"...."AIFF" in the first 12 bytes.
     void DetectType(const std::uint8_t *image, std::uint32_t imageSize) noexcept;
 
-    bool IsWave() const noexcept { return isWave; }
-    bool IsAiff() const noexcept { return isAiff; }
+    bool IsWave() const noexcept { return isWave_; }
+    bool IsAiff() const noexcept { return isAiff_; }
 
   private:
     // Load and Examine: `facts` null to encode, else to examine only.
@@ -74,13 +74,13 @@ class AudioSource {
     // 0's bytes as it is, saving a copy of the whole stream and the fresh pages it would touch.
     void KeepBlock(std::unique_ptr<std::uint8_t[]> buffer, std::uint32_t size) noexcept;
 
-    std::uint8_t encoding = kEncodingAdpcm4;
-    std::int32_t rate = 0;
-    std::uint32_t blockSize[kSlots] = {0, 0};
-    std::unique_ptr<std::uint8_t[]> blockData[kSlots];
-    std::uint8_t channels = 1;
-    bool isAiff = false;
-    bool isWave = false;
+    std::uint8_t encoding_ = kEncodingAdpcm4;
+    std::int32_t rate_ = 0;
+    std::uint32_t blockSize_[kSlots] = {0, 0};
+    std::unique_ptr<std::uint8_t[]> blockData_[kSlots];
+    std::uint8_t channels_ = 1;
+    bool isAiff_ = false;
+    bool isWave_ = false;
 };
 
 }  // namespace orucnv

@@ -35,41 +35,41 @@ LoadStatus WaveReader::Fail(LoadStatus status) noexcept {
 }
 
 LoadStatus WaveReader::Open(const std::uint8_t *image, std::uint32_t size) noexcept {
-    riffChunk = {};
-    fmtChunk = {};
-    dataChunk = {};
-    waveFormat = {};
-    imageSize = size;
-    dataStart = 0;
-    if (!file.Open(image, size)) {
+    riffChunk_ = {};
+    fmtChunk_ = {};
+    dataChunk_ = {};
+    waveFormat_ = {};
+    imageSize_ = size;
+    dataStart_ = 0;
+    if (!file_.Open(image, size)) {
         return Fail(LoadStatus::WaveNotRiff);
     }
-    if (!file.Descend(riffChunk)) {
+    if (!file_.Descend(riffChunk_)) {
         return Fail(LoadStatus::WaveNotRiff);
     }
-    if (riffChunk.id != FourCc("RIFF") || riffChunk.formType != FourCc("WAVE")) {
+    if (riffChunk_.id != FourCc("RIFF") || riffChunk_.formType != FourCc("WAVE")) {
         return Fail(LoadStatus::WaveNotRiff);
     }
-    fmtChunk.id = FourCc("fmt ");
-    if (!file.FindChunk(fmtChunk, riffChunk)) {
+    fmtChunk_.id = FourCc("fmt ");
+    if (!file_.FindChunk(fmtChunk_, riffChunk_)) {
         return Fail(LoadStatus::NoFormat);
     }
     // The 16 bytes are read from the chunk's start whatever its declared size: a shorter chunk
     // is completed from the bytes after it, and only the image's end makes the read short.
     std::uint8_t format[16];
-    if (file.Read(format, sizeof format) != static_cast<std::int32_t>(sizeof format)) {
+    if (file_.Read(format, sizeof format) != static_cast<std::int32_t>(sizeof format)) {
         return Fail(LoadStatus::NoFormat);
     }
-    waveFormat.formatTag = LoadLE16(format);
-    waveFormat.channelCount = LoadLE16(format + 2);
-    waveFormat.sampleRate = LoadLE32(format + 4);
-    waveFormat.bytesPerSecond = LoadLE32(format + 8);
-    waveFormat.blockAlign = LoadLE16(format + 12);
-    waveFormat.sampleBits = LoadLE16(format + 14);
-    if (waveFormat.formatTag != 1) {
+    waveFormat_.formatTag = LoadLE16(format);
+    waveFormat_.channelCount = LoadLE16(format + 2);
+    waveFormat_.sampleRate = LoadLE32(format + 4);
+    waveFormat_.bytesPerSecond = LoadLE32(format + 8);
+    waveFormat_.blockAlign = LoadLE16(format + 12);
+    waveFormat_.sampleBits = LoadLE16(format + 14);
+    if (waveFormat_.formatTag != 1) {
         return Fail(LoadStatus::BadFormat);
     }
-    if (!file.Ascend(fmtChunk)) {
+    if (!file_.Ascend(fmtChunk_)) {
         return Fail(LoadStatus::BadFormat);
     }
     if (!FindData()) {
@@ -80,39 +80,39 @@ LoadStatus WaveReader::Open(const std::uint8_t *image, std::uint32_t size) noexc
 
 // The search starts again at the first subchunk, so "data" may come before or after "fmt ".
 bool WaveReader::FindData() noexcept {
-    if (!file.Seek(static_cast<std::int32_t>(riffChunk.dataOffset + 4))) {
+    if (!file_.Seek(static_cast<std::int32_t>(riffChunk_.dataOffset + 4))) {
         return false;
     }
-    dataChunk.id = FourCc("data");
-    if (!file.FindChunk(dataChunk, riffChunk)) {
+    dataChunk_.id = FourCc("data");
+    if (!file_.FindChunk(dataChunk_, riffChunk_)) {
         return false;
     }
-    return file.Position(dataStart);
+    return file_.Position(dataStart_);
 }
 
 std::int32_t WaveReader::ReadData(std::uint8_t *buffer, std::uint32_t count) noexcept {
     std::int32_t position = 0;
-    if (!file.Position(position)) {
+    if (!file_.Position(position)) {
         return 0;
     }
-    const std::int64_t done = std::int64_t{position} - dataStart;
-    if (done < 0 || done > dataChunk.size) {
+    const std::int64_t done = std::int64_t{position} - dataStart_;
+    if (done < 0 || done > dataChunk_.size) {
         return 0;
     }
-    const std::uint32_t available = dataChunk.size - static_cast<std::uint32_t>(done);
+    const std::uint32_t available = dataChunk_.size - static_cast<std::uint32_t>(done);
     const std::uint32_t n = std::min({available, count, std::uint32_t{0x7FFFFFFF}});
-    return file.Read(buffer, static_cast<std::int32_t>(n));
+    return file_.Read(buffer, static_cast<std::int32_t>(n));
 }
 
 bool WaveReader::HoldsData() const noexcept {
-    return HeldDataSize() == dataChunk.size;
+    return HeldDataSize() == dataChunk_.size;
 }
 
 std::uint32_t WaveReader::HeldDataSize() const noexcept {
-    if (dataStart < 0 || static_cast<std::uint32_t>(dataStart) > imageSize) {
+    if (dataStart_ < 0 || static_cast<std::uint32_t>(dataStart_) > imageSize_) {
         return 0;
     }
-    return std::min(dataChunk.size, imageSize - static_cast<std::uint32_t>(dataStart));
+    return std::min(dataChunk_.size, imageSize_ - static_cast<std::uint32_t>(dataStart_));
 }
 
 std::uint32_t WaveReader::BlockSize(BlockKind kind) const noexcept {
@@ -123,7 +123,7 @@ std::uint32_t WaveReader::BlockSize(BlockKind kind) const noexcept {
 // the destination untouched. The image must hold the whole "data" chunk: the check comes before
 // any work, so a small image that declares a huge chunk costs nothing.
 bool WaveReader::CanEncode(BlockKind kind) const noexcept {
-    return waveFormat.sampleBits == SourceSampleBits(kind) && HoldsData() && BlockSize(kind) != 0;
+    return waveFormat_.sampleBits == SourceSampleBits(kind) && HoldsData() && BlockSize(kind) != 0;
 }
 
 LoadStatus WaveReader::Encode(BlockKind kind, std::uint8_t *destination,
@@ -132,7 +132,7 @@ LoadStatus WaveReader::Encode(BlockKind kind, std::uint8_t *destination,
         return LoadStatus::EncodeFailed;
     }
     DataChunkBytes source(*this);
-    if (!WriteBlock(kind, ByteOrder::LittleEndian, dataChunk.size, source, destination)) {
+    if (!WriteBlock(kind, ByteOrder::LittleEndian, dataChunk_.size, source, destination)) {
         return LoadStatus::EncodeFailed;
     }
     return LoadStatus::Ok;

@@ -33,8 +33,8 @@ class WaveReader {
     // than 16 bytes readable from its start) or BadFormat (format tag not 1, cannot leave
     // "fmt ", no "data", an I/O state failure).
     LoadStatus Open(const std::uint8_t *image, std::uint32_t imageSize) noexcept;
-    void Close() noexcept { file.Close(); }
-    bool IsOpen() const noexcept { return file.IsOpen(); }
+    void Close() noexcept { file_.Close(); }
+    bool IsOpen() const noexcept { return file_.IsOpen(); }
 
     // Reads up to `count` bytes from the position, never past the end of the "data" chunk.
     std::int32_t ReadData(std::uint8_t *buffer, std::uint32_t count) noexcept;
@@ -52,14 +52,14 @@ class WaveReader {
     // "data" size, or less when the image ends first): what a destination needs.
     std::uint32_t BlockSize(BlockKind kind) const noexcept;
 
-    const WaveFormat &Format() const noexcept { return waveFormat; }
-    std::uint16_t ChannelCount() const noexcept { return waveFormat.channelCount; }
-    std::uint16_t SampleBits() const noexcept { return waveFormat.sampleBits; }
-    std::uint32_t SampleRate() const noexcept { return waveFormat.sampleRate; }
+    const WaveFormat &Format() const noexcept { return waveFormat_; }
+    std::uint16_t ChannelCount() const noexcept { return waveFormat_.channelCount; }
+    std::uint16_t SampleBits() const noexcept { return waveFormat_.sampleBits; }
+    std::uint32_t SampleRate() const noexcept { return waveFormat_.sampleRate; }
     // D, the declared size of the "data" chunk.
-    std::uint32_t DataSize() const noexcept { return dataChunk.size; }
+    std::uint32_t DataSize() const noexcept { return dataChunk_.size; }
     // The offset of the first sample byte in the image, after a successful Open.
-    std::uint32_t DataStart() const noexcept { return static_cast<std::uint32_t>(dataStart); }
+    std::uint32_t DataStart() const noexcept { return static_cast<std::uint32_t>(dataStart_); }
 
     // Whether the image holds all D bytes of the "data" chunk from its start.
     bool HoldsData() const noexcept;
@@ -69,13 +69,13 @@ class WaveReader {
     bool FindData() noexcept;
     std::uint32_t HeldDataSize() const noexcept;
 
-    platform::MemoryFile file;
-    std::uint32_t imageSize = 0;
-    std::int32_t dataStart = 0;
-    WaveFormat waveFormat;
-    platform::ChunkInfo riffChunk;
-    platform::ChunkInfo fmtChunk;
-    platform::ChunkInfo dataChunk;
+    platform::MemoryFile file_;
+    std::uint32_t imageSize_ = 0;
+    std::int32_t dataStart_ = 0;
+    WaveFormat waveFormat_;
+    platform::ChunkInfo riffChunk_;
+    platform::ChunkInfo fmtChunk_;
+    platform::ChunkInfo dataChunk_;
 };
 
 }  // namespace orucnv

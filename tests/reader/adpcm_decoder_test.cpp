@@ -41,8 +41,8 @@ TEST(AdpcmDecoderTest, FollowsTheDocumentedSequences) {
         AdpcmDecoder d;
         for (const Step &s : sequence) {
             d.Decode(s.code);
-            EXPECT_EQ(d.predictor(), s.predictor);
-            EXPECT_EQ(d.step(), s.step);
+            EXPECT_EQ(d.Predictor(), s.predictor);
+            EXPECT_EQ(d.Step(), s.step);
         }
     }
 }
@@ -76,7 +76,7 @@ TEST(AdpcmDecoderTest, ReproducesTheEncodersPredictorSampleForSample) {
         encoder.Encode(&signal[i], &code, 1);
         const std::int16_t sample = decoder.Decode(code);
         ASSERT_EQ(sample, encoder.Predictor()) << "sample " << i;
-        ASSERT_EQ(decoder.step(), encoder.Step()) << "sample " << i;
+        ASSERT_EQ(decoder.Step(), encoder.Step()) << "sample " << i;
     }
 }
 
