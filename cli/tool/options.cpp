@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/file_names.h"
+
 namespace orucnv::tool {
 namespace {
 
@@ -199,6 +201,20 @@ void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags) {
         }
     }
     parser.Text(prepare::PrepareHelpOutro());
+}
+
+std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::string> &operands,
+                                                       std::string &unmatched) {
+    std::vector<std::string> expanded;
+    for (const std::string &operand : operands) {
+        std::vector<std::string> names = common::ExpandPattern(operand);
+        if (names.empty()) {
+            unmatched = operand;
+            return std::nullopt;
+        }
+        expanded.insert(expanded.end(), names.begin(), names.end());
+    }
+    return expanded;
 }
 
 }  // namespace orucnv::tool

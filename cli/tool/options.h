@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ class OptionParser {
     };
     std::vector<Declared> declared_;
 };
+
+// The operands with every wildcard pattern ('*', '?') replaced by the files it matches, in name
+// order, where the shell leaves that to the program (Windows); elsewhere the operands as they
+// are. Option values are never expanded. Nothing, with the pattern in `unmatched`, when a
+// pattern matches no file.
+std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::string> &operands,
+                                                       std::string &unmatched);
 
 // Declares the options of input preparation (--as-is, --mono, --rate, ...) with their help.
 void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags);
