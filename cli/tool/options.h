@@ -11,6 +11,9 @@
 #include "prepare/prepare_options.h"
 #include "tool/commands.h"
 
+// getopt.h's description of a long option.
+struct option;
+
 namespace orucnv::tool {
 
 class OptionParser {
@@ -51,6 +54,15 @@ class OptionParser {
         TakeValue take;
         bool isText = false;
     };
+    // getopt_long's tables of the declared options.
+    void Tables(std::vector<::option> &longOptions, std::string &shortOptions) const;
+    // The option getopt_long returned `code` for (a short option's character, or a long
+    // option's kLongCode + index); nothing for a code no option has.
+    const Declared *Find(int code) const;
+    // The usage error for getopt_long's '?' or ':' `code` on `word` (the word it looked at):
+    // an unknown option, a missing value, a value given to a flag.
+    std::string Refusal(int code, const char *word) const;
+
     std::vector<Declared> declared_;
 };
 
