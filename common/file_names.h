@@ -33,7 +33,8 @@ std::FILE *OpenFile(const std::string &name, const char *mode);
 
 // The name as the converter plug-in takes it (a NUL-terminated name in the system's narrow
 // encoding: the ANSI code page on Windows), or nothing when the name holds characters that
-// encoding cannot say.
+// encoding cannot say. A folder of the name that holds such characters is said by its short
+// (8.3) name when the file system keeps one, so only the last part must be said as it is.
 std::optional<std::string> NarrowSystemName(const std::string &name);
 
 // A text typed on the command line, as the bytes of the user's character set: the library's

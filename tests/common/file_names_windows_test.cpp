@@ -120,6 +120,25 @@ TEST_F(FileNamesTest, PatternsExpandToTheFilesTheyMatch) {
     EXPECT_EQ(ExpandPattern(in + "missing.wav"), std::vector<std::string>{in + "missing.wav"});
 }
 
+// A converter can still be handed a file in a folder whose name the code page cannot say: the
+// folder goes by its short name, and the file is the same one.
+TEST_F(FileNamesTest, AFolderOutsideTheCodePageGoesByItsShortName) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / L"orucnv-short-\u0417\u0432\u043E\u043D";
+    std::filesystem::create_directories(folder);
+    const auto narrow = NarrowSystemName(NameOf(folder / "out.mid"));
+    ASSERT_TRUE(narrow.has_value());
+    UseNameEncoding(NameEncoding::SystemNarrow);
+    std::FILE *file = OpenFile(*narrow, "wb");
+    UseNameEncoding(NameEncoding::Utf8);
+    ASSERT_NE(file, nullptr) << *narrow;
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::exists(folder / "out.mid"));
+    // The last part must be said as it stands.
+    EXPECT_EQ(NarrowSystemName(NameOf(folder / L"\u0417.mid")), std::nullopt);
+    std::filesystem::remove_all(folder);
+}
+
 // The converter plug-in keeps the default: the names its host hands it are ANSI bytes, and the
 // file functions take them so.
 TEST(FileNamesSystemNarrow, AnsiNamesOpenTheirFiles) {

@@ -160,7 +160,28 @@ std::FILE *OpenFile(const std::string &name, const char *mode) {
 }
 
 std::optional<std::string> NarrowSystemName(const std::string &name) {
-    return Narrow(Wide(name, NameCodePage()), CP_ACP, true);
+    const std::wstring wide = Wide(name, NameCodePage());
+    if (auto narrow = Narrow(wide, CP_ACP, true)) {
+        return narrow;
+    }
+    // The folders on the way may still be said by their short (8.3) names, which the file
+    // system makes of the characters every code page has, where it keeps such names.
+    const std::size_t slash = wide.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return std::nullopt;
+    }
+    const std::wstring folder = wide.substr(0, slash + 1);
+    const DWORD size = ::GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::wstring shortFolder(size, L'\0');
+    const DWORD length = ::GetShortPathNameW(folder.c_str(), shortFolder.data(), size);
+    if (length == 0 || length >= size) {
+        return std::nullopt;
+    }
+    shortFolder.resize(length);
+    return Narrow(shortFolder + wide.substr(slash + 1), CP_ACP, true);
 }
 
 std::string UserCharacterSetText(const std::string &word) {
