@@ -43,10 +43,10 @@ std::optional<std::string> NarrowSystemName(const std::string &name);
 // narrow command line.
 std::string UserCharacterSetText(const std::string &word);
 
-// The names a pattern with '*' or '?' matches, in name order (Windows: the command expands
-// them itself, cmd.exe does not). A word without either comes back alone; a pattern that
-// matches nothing gives nothing. On POSIX the shell has expanded already: every word comes
-// back alone.
+// The names a pattern with '*' or '?' in its last part matches, files only, in name order
+// (Windows: the command expands them itself, cmd.exe does not). Any other word comes back
+// alone; a pattern that matches nothing gives nothing. On POSIX the shell has expanded already:
+// every word comes back alone.
 std::vector<std::string> ExpandPattern(const std::string &word);
 
 }  // namespace orucnv::common

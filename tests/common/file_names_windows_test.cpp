@@ -116,8 +116,11 @@ TEST_F(FileNamesTest, PatternsExpandToTheFilesTheyMatch) {
         }
         EXPECT_EQ(ExpandPattern(in + c.pattern), expected) << c.pattern;
     }
-    // A word without a wildcard is a name, found or not.
-    EXPECT_EQ(ExpandPattern(in + "missing.wav"), std::vector<std::string>{in + "missing.wav"});
+    // A word without a wildcard in its last part is a name, found or not.
+    for (const std::string &name :
+         {in + "missing.wav", "\\\\?\\" + in + "missing.wav", in + "fold*\\a.wav"}) {
+        EXPECT_EQ(ExpandPattern(name), std::vector<std::string>{name});
+    }
 }
 
 // A converter can still be handed a file in a folder whose name the code page cannot say: the

@@ -189,16 +189,16 @@ std::string UserCharacterSetText(const std::string &word) {
 }
 
 std::vector<std::string> ExpandPattern(const std::string &word) {
-    if (word.find_first_of("*?") == std::string::npos) {
-        return {word};
-    }
     const std::wstring pattern = Wide(word, NameCodePage());
-    // The folder part stays as typed; FindFirstFileW reports bare names. Wildcards count in
-    // the last part only.
+    // Wildcards count in the last part only (the '?' of a "\\?\" prefix is none), and the
+    // folder part stays as typed: FindFirstFileW reports bare names.
     const std::size_t slash = pattern.find_last_of(L"\\/:");
     const std::size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
     const std::wstring folder = pattern.substr(0, nameStart);
     const std::wstring namePattern = pattern.substr(nameStart);
+    if (namePattern.find_first_of(L"*?") == std::wstring::npos) {
+        return {word};
+    }
     WIN32_FIND_DATAW found;
     const HANDLE first = ::FindFirstFileW(pattern.c_str(), &found);
     if (first == INVALID_HANDLE_VALUE) {
