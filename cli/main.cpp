@@ -4,7 +4,9 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "common/file_names.h"
 #include "common/standard_streams.h"
 #include "tool/commands.h"
 #include "tool/version_text.h"
@@ -22,13 +24,13 @@ constexpr const char *kHelp =
     "'orucnv COMMAND --help' describes each command; 'orucnv --version' names the\n"
     "versions of the tool and of the libraries it uses.\n";
 
-int Run(int argc, char **argv) {
-    if (argc < 2) {
+int Run(const std::vector<std::string> &words) {
+    if (words.empty()) {
         std::fputs(kHelp, stderr);
         return orucnv::tool::kExitUsage;
     }
-    const std::string command = argv[1];
-    const orucnv::tool::Arguments args(argv + 2, argv + argc);
+    const std::string &command = words.front();
+    const orucnv::tool::Arguments args(words.begin() + 1, words.end());
     if (command == "-h" || command == "--help" || command == "help") {
         std::fputs(kHelp, stdout);
         return orucnv::tool::kExitSuccess;
@@ -61,8 +63,12 @@ int main(int argc, char **argv) {
     // Only the character type: numbers keep the "C" form in every report and JSON document.
     std::setlocale(LC_CTYPE, "");
     orucnv::common::UseBinaryStandardStreams();
+    // The command keeps every name as UTF-8, so one in any script reaches the file functions
+    // whole (Windows: the words come from the system as UTF-16, not through the ANSI code page).
+    orucnv::common::UseNameEncoding(orucnv::common::NameEncoding::Utf8);
+    const orucnv::common::Utf8Console console;
     try {
-        return Run(argc, argv);
+        return Run(orucnv::common::CommandLineWords(argc, argv));
     } catch (const std::bad_alloc &) {
         return orucnv::tool::Complain(orucnv::tool::kExitFailure, "out of memory");
     } catch (const std::exception &e) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 #include "common/file_read.h"
 
 namespace orucnv::common {
@@ -64,14 +65,14 @@ ScratchFile::ScratchFile() {
         dir = ".";
     }
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = (dir / ("orucnv-" + std::to_string(stamp) + "-" +
-                    std::to_string(scratchNumber.fetch_add(1)) + ".mid"))
-                .string();
+    // The temporary folder's name may hold any character (a user's name is part of it).
+    path_ = NameOf(dir / ("orucnv-" + std::to_string(stamp) + "-" +
+                          std::to_string(scratchNumber.fetch_add(1)) + ".mid"));
 }
 
 ScratchFile::~ScratchFile() {
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    std::filesystem::remove(NativePath(path_), ec);
 }
 
 }  // namespace orucnv::common

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "common/file_names.h"
 #include "common/standard_streams.h"
 
 namespace orucnv::common {
@@ -113,11 +114,11 @@ std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
         return ReadOpenFile(stdin, "standard input", error, limits);
     }
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(NativePath(path), ec)) {
         error = "cannot read " + path + ": it is a folder";
         return std::nullopt;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
     if (!file) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return std::nullopt;

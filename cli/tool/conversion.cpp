@@ -9,6 +9,7 @@
 
 #include "common/captured_output.h"
 #include "common/file_io.h"
+#include "common/file_names.h"
 #include "common/smf_reader.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
@@ -39,10 +40,13 @@ std::string ConversionResult::Describe() const {
     return "conversion failed: " + DescribeResult(code);
 }
 
-ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
-                              const ConvertOptions &options) {
+namespace {
+
+// One call of OruCnv; the converter writes the file `converterName` names, a name in the
+// system's narrow encoding.
+ConversionResult CallLibrary(const std::vector<std::uint8_t> &image,
+                             const std::string &converterName, const ConvertOptions &options) {
     ConversionResult r;
-    r.output = output;
     if (image.size() > std::numeric_limits<std::uint32_t>::max()) {
         r.error = "the input is larger than 4 GiB";
         return r;
@@ -62,10 +66,42 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     std::uint32_t code = 0;
     // The reference converter writes the file named by the first host value.
     r.called = true;
-    r.value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
-                     reinterpret_cast<std::uintptr_t>(output.c_str()), 0, &code, options.mode);
+    r.value =
+        OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
+               reinterpret_cast<std::uintptr_t>(converterName.c_str()), 0, &code, options.mode);
     r.ok = r.value >= 0;
     r.code = code;
+    return r;
+}
+
+}  // namespace
+
+ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
+                              const ConvertOptions &options) {
+    if (const auto narrow = common::NarrowSystemName(output)) {
+        ConversionResult r = CallLibrary(image, *narrow, options);
+        r.output = output;
+        return r;
+    }
+    // A converter takes its output name in the ANSI code page (Windows), which cannot say this
+    // one: it writes into memory instead, and the file is written here, atomically as the
+    // converter would have written it.
+    common::CapturedOutput captured;
+    const auto capturedName = common::NarrowSystemName(captured.Path());
+    ConversionResult r;
+    r.output = output;
+    if (!capturedName) {
+        r.error = "no name in the ANSI code page to hand the converter for " + output;
+        return r;
+    }
+    r = CallLibrary(image, *capturedName, options);
+    r.output = output;
+    std::string error;
+    const auto bytes = captured.Take(error);
+    if (r.ok && (!bytes || !common::WriteWholeFile(output, *bytes, error))) {
+        r.ok = false;
+        r.error = error;
+    }
     return r;
 }
 

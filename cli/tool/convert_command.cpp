@@ -18,6 +18,7 @@
 #include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
+#include "common/file_names.h"
 #include "common/standard_streams.h"
 #include "orucnv/converter.h"
 #include "prepare/prepare_options.h"
@@ -31,6 +32,8 @@ namespace orucnv::tool {
 
 using common::CapturedOutput;
 using common::IdentifyFile;
+using common::NameOf;
+using common::NativePath;
 using common::ReadWholeFile;
 using common::SameFile;
 using common::StandardErrorIsTerminal;
@@ -80,14 +83,8 @@ int SplitTag(const std::string &text, std::string &value) {
     return device::TagSlot(tag);
 }
 
-// The options of convert, declared once for the parse and the help.
-OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
-    OptionParser p;
-    p.Value("output", 'o', "PATH", "a path", "the file or folder to write",
-            [&r](const std::string &v) {
-                r.output = v;
-                return std::string();
-            });
+// --mode, --pcm8, --code-type and --class: what the library is asked to make.
+void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     p.Value("mode", 0, "WORD", "a mode word", "the mode word (default 0x00005000, 4-bit ADPCM)",
             [&](const std::string &v) {
                 const auto n = ParseNumber(v, 0xFFFFFFFFu);
@@ -117,6 +114,10 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
             byteValue(r.options.codeType));
     p.Value("class", 0, "N", "a number", "the class byte, 0 to 255 (default 0xF8)",
             byteValue(r.options.classByte));
+}
+
+// --tag and --tag-file: the contents texts.
+void DeclareTexts(OptionParser &p, Request &r) {
     p.Value("tag", 0, "TAG=TEXT", "TAG=TEXT",
             "a contents text; TAG is one of VN CN CA ST AN WW SW AW CR GR MI CD UD",
             [&r](const std::string &v) {
@@ -125,7 +126,9 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
                 if (slot < 0) {
                     return std::string(kTagRule);
                 }
-                r.options.texts[static_cast<std::size_t>(slot)] = text;
+                // The library takes typed texts in the user's character set.
+                r.options.texts[static_cast<std::size_t>(slot)] =
+                    common::UserCharacterSetText(text);
                 return std::string();
             });
     p.Value("tag-file", 0, "TAG=PATH", "TAG=PATH", "the text's bytes, read raw from a file",
@@ -138,6 +141,10 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
                 r.tagFiles.push_back({slot, path});
                 return std::string();
             });
+}
+
+// --jobs, --standard-header and --quiet: how the run goes and what it says.
+void DeclareRun(OptionParser &p, Request &r) {
     p.Value("jobs", 0, "N", "a number", "conversions run at once (default: the number of cores)",
             [&r](const std::string &v) {
                 const auto n = ParseNumber(v, 4096);
@@ -153,6 +160,19 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
            [&r] { r.options.standardHeader = true; });
     p.Flag("quiet", 'q', "errors only: no notes on the input, its preparation or progress",
            [&r] { r.quiet = true; });
+}
+
+// The options of convert, declared once for the parse and the help, in the help's order.
+OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
+    OptionParser p;
+    p.Value("output", 'o', "PATH", "a path", "the file or folder to write",
+            [&r](const std::string &v) {
+                r.output = v;
+                return std::string();
+            });
+    DeclareEncoding(p, r, modeGiven, pcm8);
+    DeclareTexts(p, r);
+    DeclareRun(p, r);
     DeclarePreparation(p, r.options.prepare);
     return p;
 }
@@ -190,12 +210,12 @@ struct FileCloser {
 
 std::optional<std::string> ReadTagFile(const std::string &path, std::string &error) {
     std::error_code ec;
-    if (path != "-" && std::filesystem::is_directory(path, ec)) {
+    if (path != "-" && std::filesystem::is_directory(NativePath(path), ec)) {
         error = "cannot read " + path + ": it is a folder";
         return std::nullopt;
     }
-    const std::unique_ptr<std::FILE, FileCloser> opened(
-        path == "-" ? nullptr : std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> opened(path == "-" ? nullptr
+                                                                    : common::OpenFile(path, "rb"));
     std::FILE *f = path == "-" ? stdin : opened.get();
     if (f == nullptr) {
         error = "cannot open " + path + ": " + std::strerror(errno);
@@ -259,7 +279,7 @@ std::string RefuseOverwritingInputs(const std::vector<std::string> &inputs,
 }
 
 std::string StemName(const std::string &input) {
-    std::string stem = std::filesystem::path(input).stem().string();
+    std::string stem = NameOf(NativePath(input).stem());
     return (stem.empty() ? std::string("output") : stem) + ".mid";
 }
 
@@ -321,8 +341,8 @@ int ConvertOne(const Request &r) {
     const std::string &input = r.inputs.front();
     std::error_code ec;
     std::string output = r.output;
-    if (output != "-" && std::filesystem::is_directory(output, ec)) {
-        output = (std::filesystem::path(output) / StemName(input)).string();
+    if (output != "-" && std::filesystem::is_directory(NativePath(output), ec)) {
+        output = NameOf(NativePath(output) / NativePath(StemName(input)));
     }
     if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), {output});
         !refused.empty()) {
@@ -407,7 +427,7 @@ class Progress {
 
 int ConvertMany(const Request &r) {
     std::error_code ec;
-    const std::filesystem::path folder(r.output);
+    const std::filesystem::path folder = NativePath(r.output);
     if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
         return Complain(kExitUsage,
                         "with several inputs -o names a folder; " + r.output + " is a file");
@@ -422,7 +442,7 @@ int ConvertMany(const Request &r) {
     std::vector<std::string> outputs;
     std::set<std::string> seen;
     for (const std::string &input : r.inputs) {
-        outputs.push_back((folder / StemName(input)).string());
+        outputs.push_back(NameOf(folder / NativePath(StemName(input))));
         if (!seen.insert(outputs.back()).second) {
             return Complain(kExitUsage, "two inputs would both be written to " + outputs.back());
         }
@@ -475,12 +495,18 @@ int RunConvert(const Arguments &args) {
         std::fputs(kFooter, stdout);
         return kExitSuccess;
     }
-    r.inputs = std::move(parsed.operands);
+    if (!parsed.error.empty()) {
+        return Complain(kExitUsage, "convert: " + parsed.error + " (see --help)");
+    }
+    std::string unmatched;
+    auto inputs = ExpandOperands(parsed.operands, unmatched);
+    if (!inputs) {
+        return Complain(kExitFailure, "convert: no file matches " + unmatched);
+    }
+    r.inputs = std::move(*inputs);
     // A dry run's notes are all it prints.
     r.quiet = r.quiet && !r.options.prepare.dryRun;
-    const std::string error =
-        parsed.error.empty() ? CheckRequest(r, modeGiven, pcm8) : parsed.error;
-    if (!error.empty()) {
+    if (const std::string error = CheckRequest(r, modeGiven, pcm8); !error.empty()) {
         return Complain(kExitUsage, "convert: " + error + " (see --help)");
     }
     if (!ReadTagFiles(r)) {

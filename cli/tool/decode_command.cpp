@@ -50,13 +50,18 @@ int RunDecode(const Arguments &args) {
     if (!parsed.error.empty()) {
         return Complain(kExitUsage, "decode: " + parsed.error + " (see --help)");
     }
-    if (parsed.operands.size() > 1) {
+    std::string unmatched;
+    const auto operands = ExpandOperands(parsed.operands, unmatched);
+    if (!operands) {
+        return Complain(kExitFailure, "decode: no file matches " + unmatched);
+    }
+    if (operands->size() > 1) {
         return Complain(kExitUsage, "decode: one file at a time (see --help)");
     }
-    if (parsed.operands.empty() || output.empty()) {
+    if (operands->empty() || output.empty()) {
         return Complain(kExitUsage, "decode: needs FILE and -o OUT.wav (see --help)");
     }
-    const std::string &input = parsed.operands.front();
+    const std::string &input = operands->front();
     if (output != "-" && common::SameFile(input, output)) {
         return Complain(kExitUsage, "decode: the output " + output + " is the input " + input +
                                         " (the same file); writing it would destroy the input");

@@ -57,13 +57,18 @@ int RunInspect(const Arguments &args) {
     if (!parsed.error.empty()) {
         return Complain(kExitUsage, "inspect: " + parsed.error + " (see --help)");
     }
-    if (parsed.operands.size() > 1) {
+    std::string unmatched;
+    const auto operands = ExpandOperands(parsed.operands, unmatched);
+    if (!operands) {
+        return Complain(kExitFailure, "inspect: no file matches " + unmatched);
+    }
+    if (operands->size() > 1) {
         return Complain(kExitUsage, "inspect: one file at a time (see --help)");
     }
-    if (parsed.operands.empty()) {
+    if (operands->empty()) {
         return Complain(kExitUsage, "inspect: no file given (see --help)");
     }
-    const std::string &path = parsed.operands.front();
+    const std::string &path = operands->front();
     std::string error;
     const auto image = ReadWholeFile(path, error);
     if (!image) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/file_names.h"
+
 namespace orucnv::tool {
 namespace {
 
@@ -81,9 +83,8 @@ std::string OptionParser::Help() const {
     return out;
 }
 
-OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
-    std::vector<option> longOptions;
-    std::string shortOptions = "-:";
+void OptionParser::Tables(std::vector<::option> &longOptions, std::string &shortOptions) const {
+    shortOptions = "-:";
     for (std::size_t i = 0; i < declared_.size(); ++i) {
         const Declared &d = declared_[i];
         if (d.isText) {
@@ -100,6 +101,43 @@ OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
         }
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
+}
+
+const OptionParser::Declared *OptionParser::Find(int code) const {
+    if (code >= kLongCode && code - kLongCode < static_cast<int>(declared_.size())) {
+        return &declared_[static_cast<std::size_t>(code - kLongCode)];
+    }
+    for (const Declared &d : declared_) {
+        if (!d.isText && d.shortName != 0 && d.shortName == code) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+std::string OptionParser::Refusal(int code, const char *word) const {
+    const Declared *d = Find(optopt);
+    const bool isLong = optopt >= kLongCode || optopt == 0;
+    if (code == ':' && d != nullptr) {
+        // The spelling as typed ("-o", "--output").
+        const std::string typed =
+            isLong || d->shortName == 0 ? "--" + d->name : std::string("-") + d->shortName;
+        return typed + " needs " + d->missing;
+    }
+    if (d != nullptr && isLong) {
+        return "--" + d->name + " takes no value";
+    }
+    if (optopt != 0 && optopt < kLongCode) {
+        return std::string("unknown option -") + static_cast<char>(optopt);
+    }
+    const std::string typed = word;
+    return "unknown option " + typed.substr(0, typed.find('='));
+}
+
+OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
+    std::vector<option> longOptions;
+    std::string shortOptions;
+    Tables(longOptions, shortOptions);
 
     // getopt_long permutes and may rewrite its vector: give it copies.
     std::vector<std::string> words{"orucnv"};
@@ -112,22 +150,6 @@ OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
     const int argc = static_cast<int>(words.size());
 
     Outcome outcome;
-    const auto find = [&](int code) -> const Declared * {
-        if (code >= kLongCode && code - kLongCode < static_cast<int>(declared_.size())) {
-            return &declared_[static_cast<std::size_t>(code - kLongCode)];
-        }
-        for (const Declared &d : declared_) {
-            if (!d.isText && d.shortName != 0 && d.shortName == code) {
-                return &d;
-            }
-        }
-        return nullptr;
-    };
-    // The spelling of the option getopt_long just looked at, as typed ("-o", "--output").
-    const auto typed = [&](const Declared *d, bool isLong) {
-        return isLong || d->shortName == 0 ? "--" + d->name : std::string("-") + d->shortName;
-    };
-
     opterr = 0;
     optind = 0;  // a fresh scan, in case a parse ran before in this process
     for (;;) {
@@ -142,22 +164,10 @@ OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
             continue;
         }
         if (code == '?' || code == ':') {
-            const Declared *d = find(optopt);
-            const bool isLong = optopt >= kLongCode || optopt == 0;
-            if (code == ':' && d != nullptr) {
-                outcome.error = typed(d, isLong) + " needs " + d->missing;
-            } else if (d != nullptr && isLong) {
-                outcome.error = "--" + d->name + " takes no value";
-            } else if (optopt != 0 && optopt < kLongCode) {
-                outcome.error = std::string("unknown option -") + static_cast<char>(optopt);
-            } else {
-                std::string word = argv[optind - 1];
-                word = word.substr(0, word.find('='));
-                outcome.error = "unknown option " + word;
-            }
+            outcome.error = Refusal(code, argv[static_cast<std::size_t>(optind - 1)]);
             return outcome;
         }
-        const Declared *d = find(code);
+        const Declared *d = Find(code);
         if (d == nullptr) {
             outcome.error = "unknown option";
             return outcome;
@@ -199,6 +209,20 @@ void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags) {
         }
     }
     parser.Text(prepare::PrepareHelpOutro());
+}
+
+std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::string> &operands,
+                                                       std::string &unmatched) {
+    std::vector<std::string> expanded;
+    for (const std::string &operand : operands) {
+        std::vector<std::string> names = common::ExpandPattern(operand);
+        if (names.empty()) {
+            unmatched = operand;
+            return std::nullopt;
+        }
+        expanded.insert(expanded.end(), names.begin(), names.end());
+    }
+    return expanded;
 }
 
 }  // namespace orucnv::tool

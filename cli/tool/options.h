@@ -4,11 +4,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "prepare/prepare_options.h"
 #include "tool/commands.h"
+
+// getopt.h's description of a long option.
+struct option;
 
 namespace orucnv::tool {
 
@@ -50,8 +54,24 @@ class OptionParser {
         TakeValue take;
         bool isText = false;
     };
+    // getopt_long's tables of the declared options.
+    void Tables(std::vector<::option> &longOptions, std::string &shortOptions) const;
+    // The option getopt_long returned `code` for (a short option's character, or a long
+    // option's kLongCode + index); nothing for a code no option has.
+    const Declared *Find(int code) const;
+    // The usage error for getopt_long's '?' or ':' `code` on `word` (the word it looked at):
+    // an unknown option, a missing value, a value given to a flag.
+    std::string Refusal(int code, const char *word) const;
+
     std::vector<Declared> declared_;
 };
+
+// The operands with every wildcard pattern ('*', '?') replaced by the files it matches, in name
+// order, where the shell leaves that to the program (Windows); elsewhere the operands as they
+// are. Option values are never expanded. Nothing, with the pattern in `unmatched`, when a
+// pattern matches no file.
+std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::string> &operands,
+                                                       std::string &unmatched);
 
 // Declares the options of input preparation (--as-is, --mono, --rate, ...) with their help.
 void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags);

@@ -96,10 +96,9 @@ std::optional<audio_out::PcmAudio> Reference(const Bytes &image,
     }
 }
 
-}  // namespace
-
-int RunPreview(const Arguments &args) {
-    Request r;
+// Parses the arguments into `r`. An exit code when the command ends here: help was asked, or
+// a usage error was named.
+std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     const OptionParser parser = PreviewOptionsParser(r);
     const OptionParser::Outcome parsed = parser.Parse(args);
     if (parsed.help) {
@@ -108,23 +107,89 @@ int RunPreview(const Arguments &args) {
         std::fputs(kFooter, stdout);
         return kExitSuccess;
     }
-    std::string usage = parsed.error;
-    if (usage.empty() && parsed.operands.size() > 1) {
-        usage = "one input at a time";
+    if (!parsed.error.empty()) {
+        return Complain(kExitUsage, "preview: " + parsed.error + " (see --help)");
     }
-    if (usage.empty() && (parsed.operands.empty() || r.output.empty())) {
-        usage = "needs INPUT and -o OUT.wav";
+    std::string unmatched;
+    const auto operands = ExpandOperands(parsed.operands, unmatched);
+    if (!operands) {
+        return Complain(kExitFailure, "preview: no file matches " + unmatched);
     }
-    if (!usage.empty()) {
-        return Complain(kExitUsage, "preview: " + usage + " (see --help)");
+    if (operands->size() > 1) {
+        return Complain(kExitUsage, "preview: one input at a time (see --help)");
     }
-    r.input = parsed.operands.front();
+    if (operands->empty() || r.output.empty()) {
+        return Complain(kExitUsage, "preview: needs INPUT and -o OUT.wav (see --help)");
+    }
+    r.input = operands->front();
     for (const std::string *output : {&r.output, &r.plot}) {
         if (*output != "-" && common::SameFile(r.input, *output)) {
             return Complain(kExitUsage, "preview: the output " + *output + " is the input " +
                                             r.input +
                                             " (the same file); writing it would destroy the input");
         }
+    }
+    return std::nullopt;
+}
+
+// The device's rendition of the prepared image: converted into memory (the device file is only
+// looked at, never written) and decoded. Nothing, with the reason in `error`, on failure.
+std::optional<device::DecodedFile> Rendition(const Request &r,
+                                             const prepare::PreparedInput &prepared,
+                                             std::string &error) {
+    ConvertOptions options;
+    options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
+    CapturedOutput captured;
+    ConversionResult result = ConvertImage(prepared.image, captured.Path(), options);
+    result.output = "the device file in memory";
+    const auto deviceFile = captured.Take(error);
+    if (!result.ok) {
+        error = r.input + ": " + result.Describe();
+        return std::nullopt;
+    }
+    if (!deviceFile) {
+        return std::nullopt;
+    }
+    auto decoded = DecodeDeviceFile(*deviceFile, error);
+    if (!decoded) {
+        error = r.input + ": converted file " + error;
+    }
+    return decoded;
+}
+
+// Writes the rendition and the plot, and prints the figure. Returns the exit code.
+int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
+                   const device::DecodedFile &decoded) {
+    std::string error;
+    if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded.audio), error)) {
+        return Complain(kExitFailure, error);
+    }
+    const SnrResult snr = SignalToNoise(input, decoded.audio);
+    if (!r.plot.empty()) {
+        const std::string svg = output::PlotComparison(
+            input, decoded.audio,
+            r.input + ": " + decoded.description + ", SNR " + FormatDecibels(snr.decibels));
+        if (!WriteWholeFile(
+                r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()}, error)) {
+            return Complain(kExitFailure, error);
+        }
+    }
+    std::FILE *report = r.output == "-" ? stderr : stdout;
+    std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
+                 decoded.description.c_str(), FormatDecibels(snr.decibels).c_str(), snr.frames);
+    if (input.Frames() != decoded.audio.Frames()) {
+        std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input.Frames(),
+                     decoded.audio.Frames());
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int RunPreview(const Arguments &args) {
+    Request r;
+    if (const auto done = ParseRequest(args, r)) {
+        return *done;
     }
     std::string error;
     const auto image = ReadWholeFile(r.input, error);
@@ -148,49 +213,16 @@ int RunPreview(const Arguments &args) {
     if (!input) {
         return Complain(kExitFailure, r.input + ": " + error);
     }
-    ConvertOptions options;
-    options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
     if (r.prepare.dryRun) {
         std::printf("%s: would preview %s\n", r.input.c_str(),
                     prepare::DescribePrepared(prepared).c_str());
         return kExitSuccess;
     }
-    // The device file is only looked at: it goes to memory, never to a file.
-    CapturedOutput captured;
-    ConversionResult result = ConvertImage(prepared.image, captured.Path(), options);
-    result.output = "the device file in memory";
-    const auto deviceFile = captured.Take(error);
-    if (!result.ok) {
-        return Complain(kExitFailure, r.input + ": " + result.Describe());
-    }
-    if (!deviceFile) {
-        return Complain(kExitFailure, error);
-    }
-    const auto decoded = DecodeDeviceFile(*deviceFile, error);
+    const auto decoded = Rendition(r, prepared, error);
     if (!decoded) {
-        return Complain(kExitFailure, r.input + ": converted file " + error);
-    }
-    if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded->audio), error)) {
         return Complain(kExitFailure, error);
     }
-    const SnrResult snr = SignalToNoise(*input, decoded->audio);
-    if (!r.plot.empty()) {
-        const std::string svg = output::PlotComparison(
-            *input, decoded->audio,
-            r.input + ": " + decoded->description + ", SNR " + FormatDecibels(snr.decibels));
-        if (!WriteWholeFile(
-                r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()}, error)) {
-            return Complain(kExitFailure, error);
-        }
-    }
-    std::FILE *report = r.output == "-" ? stderr : stdout;
-    std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
-                 decoded->description.c_str(), FormatDecibels(snr.decibels).c_str(), snr.frames);
-    if (input->Frames() != decoded->audio.Frames()) {
-        std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input->Frames(),
-                     decoded->audio.Frames());
-    }
-    return kExitSuccess;
+    return WriteAndReport(r, *input, *decoded);
 }
 
 }  // namespace orucnv::tool

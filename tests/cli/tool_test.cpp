@@ -78,6 +78,10 @@ TEST(ToolTest, CommandLineConventions) {
     testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
     testing::WriteFile(folder / "-dash.wav",
                        testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
+    // The shell has expanded wildcards before the tool runs: a word that still holds one is a
+    // name as it stands.
+    testing::WriteFile(folder / "star*?.wav",
+                       testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
     const std::string out = folder / "out.mid";
     struct Case {
         std::vector<std::string> args;
@@ -90,6 +94,8 @@ TEST(ToolTest, CommandLineConventions) {
         {{"convert", "--pcm8", "-qo", out, wav}, "8-bit PCM", true},
         {{"convert", wav, "--quiet", "--output", out, "--tag=ST=Hi"}, "\"ST\" \"Hi\"", true},
         {{"convert", "-o", out, "--", "-dash.wav"}, "4-bit ADPCM", false},
+        {{"convert", "-o", out, "star*?.wav"}, "4-bit ADPCM", false},
+        {{"convert", wav, "-qo", out, "--tag=ST=a*"}, "\"ST\" \"a*\"", true},
     };
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());

@@ -10,4 +10,10 @@ bool StandardErrorIsTerminal() {
 
 void UseBinaryStandardStreams() {}
 
+Utf8Console::Utf8Console() = default;
+
+Utf8Console::~Utf8Console() {
+    static_cast<void>(previous_);
+}
+
 }  // namespace orucnv::common

@@ -1,6 +1,7 @@
-// File names arrive as bytes of the ANSI code page. The wide forms of the file functions take
-// them, once converted as the narrow forms would convert them, without the narrow forms'
-// MAX_PATH buffer, so a name as long as the file system takes is taken.
+// The narrow names a module passes to the file functions are in the module's own encoding
+// (UseNameEncoding): UTF-8 in the command, the ANSI code page in a converter plug-in, which
+// takes what its host hands it. The wide forms of the file functions take them, once converted,
+// without the narrow forms' MAX_PATH buffer, so a name as long as the file system takes is taken.
 #pragma once
 
 #include <windows.h>
@@ -9,14 +10,18 @@
 
 namespace orucnv::common {
 
+// The code page of this module's narrow names: CP_UTF8 or CP_ACP.
+UINT NameCodePage() noexcept;
+
 // The name in UTF-16; empty when it does not convert (or is empty).
 inline std::wstring WideName(const char *name) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    const UINT codePage = NameCodePage();
+    const int length = ::MultiByteToWideChar(codePage, 0, name, -1, nullptr, 0);
     if (length <= 1) {
         return {};
     }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (::MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), length) != length) {
+    if (::MultiByteToWideChar(codePage, 0, name, -1, wide.data(), length) != length) {
         return {};
     }
     wide.resize(static_cast<std::size_t>(length - 1));
