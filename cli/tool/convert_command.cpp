@@ -34,8 +34,6 @@ using common::CapturedOutput;
 using common::IdentifyFile;
 using common::NameOf;
 using common::NativePath;
-using common::ReadWholeFile;
-using common::SameFile;
 using common::StandardErrorIsTerminal;
 using common::WriteWholeFile;
 namespace {

@@ -143,6 +143,7 @@ OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
     std::vector<std::string> words{"orucnv"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &w : words) {
         argv.push_back(w.data());
     }
@@ -184,7 +185,8 @@ OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
         }
         const std::string value = optarg != nullptr ? optarg : "";
         if (std::string why = d->take(value); !why.empty()) {
-            outcome.error = "--" + d->name + " " + value + ": " + why;
+            outcome.error = "--";
+            outcome.error.append(d->name).append(" ").append(value).append(": ").append(why);
             return outcome;
         }
     }
