@@ -32,12 +32,12 @@ sf_count_t Seek(sf_count_t offset, int whence, void *user) {
     if (whence == SEEK_END) {
         base = size;
     }
-    const sf_count_t target = base + offset;
-    if (target < 0 || target > size) {
+    // libsndfile passes offsets read from the file: compare before adding, so no sum overflows.
+    if (offset < -base || offset > size - base) {
         return -1;
     }
-    file->position = target;
-    return target;
+    file->position = base + offset;
+    return file->position;
 }
 
 sf_count_t Read(void *out, sf_count_t count, void *user) {
