@@ -27,11 +27,11 @@
 #include "tool/conversion.h"
 #include "tool/numbers.h"
 #include "tool/options.h"
+#include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 
 using common::CapturedOutput;
-using common::IdentifyFile;
 using common::NameOf;
 using common::NativePath;
 using common::StandardErrorIsTerminal;
@@ -251,31 +251,6 @@ std::vector<std::string> InputsOf(const Request &r) {
     return inputs;
 }
 
-// A usage error when an output is one of the inputs (the same file, however it is spelled):
-// writing it would destroy the input.
-std::string RefuseOverwritingInputs(const std::vector<std::string> &inputs,
-                                    const std::vector<std::string> &outputs) {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string *> read;
-    for (const std::string &input : inputs) {
-        if (const auto id = IdentifyFile(input)) {
-            read.emplace(std::pair(id->volume, id->file), &input);
-        }
-    }
-    for (const std::string &output : outputs) {
-        if (output == "-") {
-            continue;
-        }
-        if (const auto id = IdentifyFile(output)) {
-            const auto found = read.find(std::pair(id->volume, id->file));
-            if (found != read.end()) {
-                return "the output " + output + " is the input " + *found->second +
-                       " (the same file); writing it would destroy the input";
-            }
-        }
-    }
-    return {};
-}
-
 std::string StemName(const std::string &input) {
     std::string stem = NameOf(NativePath(input).stem());
     return (stem.empty() ? std::string("output") : stem) + ".mid";
@@ -486,22 +461,11 @@ int RunConvert(const Arguments &args) {
     bool modeGiven = false;
     bool pcm8 = false;
     const OptionParser parser = ConvertOptionsParser(r, modeGiven, pcm8);
-    OptionParser::Outcome parsed = parser.Parse(args);
-    if (parsed.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs(parser.Help().c_str(), stdout);
-        std::fputs(kFooter, stdout);
-        return kExitSuccess;
+    CommandLine taken = TakeCommandLine(parser, "convert", args, kUsage, kFooter);
+    if (taken.exit) {
+        return *taken.exit;
     }
-    if (!parsed.error.empty()) {
-        return Complain(kExitUsage, "convert: " + parsed.error + " (see --help)");
-    }
-    std::string unmatched;
-    auto inputs = ExpandOperands(parsed.operands, unmatched);
-    if (!inputs) {
-        return Complain(kExitFailure, "convert: no file matches " + unmatched);
-    }
-    r.inputs = std::move(*inputs);
+    r.inputs = std::move(taken.operands);
     // A dry run's notes are all it prints.
     r.quiet = r.quiet && !r.options.prepare.dryRun;
     if (const std::string error = CheckRequest(r, modeGiven, pcm8); !error.empty()) {

@@ -7,6 +7,7 @@
 #include "reader/wave_file.h"
 #include "tool/commands.h"
 #include "tool/options.h"
+#include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 
@@ -40,31 +41,20 @@ int RunDecode(const Arguments &args) {
                  });
     parser.Flag("quiet", 'q', "errors only: no warnings about the stream",
                 [&quiet] { quiet = true; });
-    const OptionParser::Outcome parsed = parser.Parse(args);
-    if (parsed.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs(parser.Help().c_str(), stdout);
-        std::fputs(kFooter, stdout);
-        return kExitSuccess;
+    const CommandLine taken = TakeCommandLine(parser, "decode", args, kUsage, kFooter);
+    if (taken.exit) {
+        return *taken.exit;
     }
-    if (!parsed.error.empty()) {
-        return Complain(kExitUsage, "decode: " + parsed.error + " (see --help)");
-    }
-    std::string unmatched;
-    const auto operands = ExpandOperands(parsed.operands, unmatched);
-    if (!operands) {
-        return Complain(kExitFailure, "decode: no file matches " + unmatched);
-    }
-    if (operands->size() > 1) {
+    const std::vector<std::string> &operands = taken.operands;
+    if (operands.size() > 1) {
         return Complain(kExitUsage, "decode: one file at a time (see --help)");
     }
-    if (operands->empty() || output.empty()) {
+    if (operands.empty() || output.empty()) {
         return Complain(kExitUsage, "decode: needs FILE and -o OUT.wav (see --help)");
     }
-    const std::string &input = operands->front();
-    if (output != "-" && common::SameFile(input, output)) {
-        return Complain(kExitUsage, "decode: the output " + output + " is the input " + input +
-                                        " (the same file); writing it would destroy the input");
+    const std::string &input = operands.front();
+    if (const std::string refused = RefuseOverwritingInputs({input}, {output}); !refused.empty()) {
+        return Complain(kExitUsage, "decode: " + refused);
     }
     std::string error;
     const auto image = ReadWholeFile(input, error);

@@ -47,28 +47,18 @@ int RunInspect(const Arguments &args) {
     parser.Flag("json", 0,
                 "the same as one JSON document (texts kept byte for byte in every\nlocale)",
                 [&json] { json = true; });
-    const OptionParser::Outcome parsed = parser.Parse(args);
-    if (parsed.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs(parser.Help().c_str(), stdout);
-        std::fputs(kFooter, stdout);
-        return kExitSuccess;
+    const CommandLine taken = TakeCommandLine(parser, "inspect", args, kUsage, kFooter);
+    if (taken.exit) {
+        return *taken.exit;
     }
-    if (!parsed.error.empty()) {
-        return Complain(kExitUsage, "inspect: " + parsed.error + " (see --help)");
-    }
-    std::string unmatched;
-    const auto operands = ExpandOperands(parsed.operands, unmatched);
-    if (!operands) {
-        return Complain(kExitFailure, "inspect: no file matches " + unmatched);
-    }
-    if (operands->size() > 1) {
+    const std::vector<std::string> &operands = taken.operands;
+    if (operands.size() > 1) {
         return Complain(kExitUsage, "inspect: one file at a time (see --help)");
     }
-    if (operands->empty()) {
+    if (operands.empty()) {
         return Complain(kExitUsage, "inspect: no file given (see --help)");
     }
-    const std::string &path = operands->front();
+    const std::string &path = operands.front();
     std::string error;
     const auto image = ReadWholeFile(path, error);
     if (!image) {

@@ -227,4 +227,29 @@ std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::st
     return expanded;
 }
 
+CommandLine TakeCommandLine(const OptionParser &parser, const std::string &command,
+                            const Arguments &args, const char *usage, const char *footer) {
+    CommandLine taken;
+    const OptionParser::Outcome parsed = parser.Parse(args);
+    if (parsed.help) {
+        std::fputs(usage, stdout);
+        std::fputs(parser.Help().c_str(), stdout);
+        std::fputs(footer, stdout);
+        taken.exit = kExitSuccess;
+        return taken;
+    }
+    if (!parsed.error.empty()) {
+        taken.exit = Complain(kExitUsage, command + ": " + parsed.error + " (see --help)");
+        return taken;
+    }
+    std::string unmatched;
+    auto operands = ExpandOperands(parsed.operands, unmatched);
+    if (!operands) {
+        taken.exit = Complain(kExitFailure, command + ": no file matches " + unmatched);
+        return taken;
+    }
+    taken.operands = std::move(*operands);
+    return taken;
+}
+
 }  // namespace orucnv::tool

@@ -73,6 +73,16 @@ class OptionParser {
 std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::string> &operands,
                                                        std::string &unmatched);
 
+// A subcommand's words taken in: the operands, patterns expanded; or the exit code when the
+// command ends here, after what it printed: 0 when -h/--help printed `usage`, the option lines
+// and `footer`; 2 after a usage line; 1 after naming a pattern that matches no file.
+struct CommandLine {
+    std::optional<int> exit;
+    std::vector<std::string> operands;
+};
+CommandLine TakeCommandLine(const OptionParser &parser, const std::string &command,
+                            const Arguments &args, const char *usage, const char *footer);
+
 // Declares the options of input preparation (--as-is, --mono, --rate, ...) with their help.
 void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags);
 

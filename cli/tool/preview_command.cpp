@@ -13,6 +13,7 @@
 #include "tool/commands.h"
 #include "tool/conversion.h"
 #include "tool/options.h"
+#include "tool/overwrite_guard.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
@@ -100,34 +101,21 @@ std::optional<audio_out::PcmAudio> Reference(const Bytes &image,
 // a usage error was named.
 std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     const OptionParser parser = PreviewOptionsParser(r);
-    const OptionParser::Outcome parsed = parser.Parse(args);
-    if (parsed.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs(parser.Help().c_str(), stdout);
-        std::fputs(kFooter, stdout);
-        return kExitSuccess;
+    const CommandLine taken = TakeCommandLine(parser, "preview", args, kUsage, kFooter);
+    if (taken.exit) {
+        return *taken.exit;
     }
-    if (!parsed.error.empty()) {
-        return Complain(kExitUsage, "preview: " + parsed.error + " (see --help)");
-    }
-    std::string unmatched;
-    const auto operands = ExpandOperands(parsed.operands, unmatched);
-    if (!operands) {
-        return Complain(kExitFailure, "preview: no file matches " + unmatched);
-    }
-    if (operands->size() > 1) {
+    const std::vector<std::string> &operands = taken.operands;
+    if (operands.size() > 1) {
         return Complain(kExitUsage, "preview: one input at a time (see --help)");
     }
-    if (operands->empty() || r.output.empty()) {
+    if (operands.empty() || r.output.empty()) {
         return Complain(kExitUsage, "preview: needs INPUT and -o OUT.wav (see --help)");
     }
-    r.input = operands->front();
-    for (const std::string *output : {&r.output, &r.plot}) {
-        if (*output != "-" && common::SameFile(r.input, *output)) {
-            return Complain(kExitUsage, "preview: the output " + *output + " is the input " +
-                                            r.input +
-                                            " (the same file); writing it would destroy the input");
-        }
+    r.input = operands.front();
+    if (const std::string refused = RefuseOverwritingInputs({r.input}, {r.output, r.plot});
+        !refused.empty()) {
+        return Complain(kExitUsage, "preview: " + refused);
     }
     return std::nullopt;
 }
