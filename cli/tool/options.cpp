@@ -198,13 +198,13 @@ OptionParser::Outcome OptionParser::Parse(const Arguments &args) const {
 
 void DeclarePreparation(OptionParser &parser, prepare::PrepareFlags &flags) {
     parser.Text("\n" + prepare::PrepareHelpIntro());
-    for (const prepare::PrepareOptionSpec &spec : prepare::PrepareOptionSpecs()) {
-        const std::string name = spec.name;
-        if (spec.valueName == nullptr) {
-            parser.Flag(spec.name, 0, spec.help,
+    for (const prepare::PrepareOptionSpec &option : prepare::PrepareOptionSpecs()) {
+        const std::string name = option.name;
+        if (option.valueName == nullptr) {
+            parser.Flag(option.name, 0, option.help,
                         [name, &flags] { prepare::TakePrepareOption(name, {}, flags); });
         } else {
-            parser.Value(spec.name, 0, spec.valueName, spec.missing, spec.help,
+            parser.Value(option.name, 0, option.valueName, option.missing, option.help,
                          [name, &flags](const std::string &value) {
                              return prepare::TakePrepareOption(name, value, flags);
                          });

@@ -627,10 +627,10 @@ TEST(PrepareDecision, CommandLineOptions) {
     EXPECT_DOUBLE_EQ(flags.options.gainDb, -3.5);
     // Every declared option is taken, and only those; a value goes with exactly the options
     // that say what a missing one should have been.
-    for (const PrepareOptionSpec &spec : PrepareOptionSpecs()) {
-        EXPECT_EQ(spec.valueName == nullptr, spec.missing == nullptr) << spec.name;
+    for (const PrepareOptionSpec &option : PrepareOptionSpecs()) {
+        EXPECT_EQ(option.valueName == nullptr, option.missing == nullptr) << option.name;
         PrepareFlags f;
-        EXPECT_EQ(TakePrepareOption(spec.name, spec.valueName ? "1" : "", f), "") << spec.name;
+        EXPECT_EQ(TakePrepareOption(option.name, option.valueName ? "1" : "", f), "") << option.name;
     }
     EXPECT_NE(TakePrepareOption("pcm8", "", flags), "");
 
