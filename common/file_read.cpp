@@ -64,7 +64,7 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
         const std::string reason =
             limits.headCheck(std::span<const std::uint8_t>(bytes.data(), filled));
         if (!reason.empty()) {
-            error = name + ": " + reason;
+            error = "cannot read " + name + " as a sound: " + reason;
             return std::nullopt;
         }
     }
