@@ -630,7 +630,8 @@ TEST(PrepareDecision, CommandLineOptions) {
     for (const PrepareOptionSpec &option : PrepareOptionSpecs()) {
         EXPECT_EQ(option.valueName == nullptr, option.missing == nullptr) << option.name;
         PrepareFlags f;
-        EXPECT_EQ(TakePrepareOption(option.name, option.valueName ? "1" : "", f), "") << option.name;
+        EXPECT_EQ(TakePrepareOption(option.name, option.valueName ? "1" : "", f), "")
+            << option.name;
     }
     EXPECT_NE(TakePrepareOption("pcm8", "", flags), "");
 
