@@ -95,10 +95,14 @@ void BM_EncodeStereo(benchmark::State &state) {
 BENCHMARK(BM_EncodeStereo)->Arg(kRate * 10);
 
 void PutLE32(std::vector<std::uint8_t> &b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
 }
 void PutBE32(std::vector<std::uint8_t> &b, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 3; i >= 0; --i) {
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
 }
 void PutId(std::vector<std::uint8_t> &b, const char *id) {
     b.insert(b.end(), id, id + 4);

@@ -69,7 +69,9 @@ void BM_ConvertWave(benchmark::State &state) {
         const std::int32_t r = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
                                       0, 0, &code, ORUCNV_MODE_ADPCM4);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (r < 0) state.SkipWithError("conversion failed");
+        if (r < 0) {
+            state.SkipWithError("conversion failed");
+        }
         peakExtra = std::max(peakExtra, orucnv::bench::HeapPeakSince(baseline));
     }
     const double samples = double(seconds) * 24000.0;

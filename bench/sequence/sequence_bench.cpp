@@ -61,8 +61,9 @@ void Build(MidiSequence &sequence, const std::vector<std::uint8_t> &stream,
 // whatever the stream's length (a short stream would otherwise run from cache).
 void EvictCaches() {
     static std::vector<std::uint8_t> sweep(96u << 20, 1);
-    for (std::size_t i = 0; i < sweep.size(); i += 64)
+    for (std::size_t i = 0; i < sweep.size(); i += 64) {
         sweep[i] = static_cast<std::uint8_t>(sweep[i] + 1);
+    }
     benchmark::DoNotOptimize(sweep.data());
     benchmark::ClobberMemory();
 }
@@ -99,7 +100,9 @@ void BM_BuildAndWrite(benchmark::State &state) {
         {
             MidiSequence sequence;
             Build(sequence, stream, dch);
-            if (sequence.ImageSize() > image.size()) state.SkipWithError("image grew");
+            if (sequence.ImageSize() > image.size()) {
+                state.SkipWithError("image grew");
+            }
             sequence.WriteImage(image.data());
             benchmark::DoNotOptimize(image.data());
         }

@@ -15,7 +15,9 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void *CountedAllocate(std::size_t size) {
     auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (block == nullptr) throw std::bad_alloc();
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
     std::memcpy(block, &size, sizeof size);
     const std::size_t now = held.fetch_add(size) + size;
     std::size_t high = peak.load();
@@ -25,7 +27,9 @@ void *CountedAllocate(std::size_t size) {
 }
 
 void CountedFree(void *pointer) noexcept {
-    if (pointer == nullptr) return;
+    if (pointer == nullptr) {
+        return;
+    }
     auto *block = static_cast<unsigned char *>(pointer) - kHeader;
     std::size_t size = 0;
     std::memcpy(&size, block, sizeof size);

@@ -96,10 +96,16 @@ TEST(AdpcmEncoder, ClampsPredictorAtFullScale) {
 
 TEST(AdpcmEncoder, SquareWaveHoldsTheLargestStep) {
     std::vector<std::int16_t> square;
-    for (int i = 0; i < 20; ++i) square.push_back(i % 2 == 0 ? 32767 : -32768);
+    for (int i = 0; i < 20; ++i) {
+        square.push_back(i % 2 == 0 ? 32767 : -32768);
+    }
     const std::vector<Trace> trace = EncodeTrace(square);
-    for (std::size_t i = 0; i < trace.size(); ++i) EXPECT_EQ(trace[i].code, i % 2 ? 15 : 7) << i;
-    for (std::size_t i = 6; i < trace.size(); ++i) EXPECT_EQ(trace[i].step, 24576) << i;
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_EQ(trace[i].code, i % 2 ? 15 : 7) << i;
+    }
+    for (std::size_t i = 6; i < trace.size(); ++i) {
+        EXPECT_EQ(trace[i].step, 24576) << i;
+    }
     EXPECT_EQ(trace[18].predictor, 31976);
     EXPECT_EQ(trace[19].predictor, -14104);
 }

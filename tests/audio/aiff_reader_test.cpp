@@ -44,13 +44,17 @@ Bytes Marker(std::uint16_t id, std::uint32_t position, const std::string &name) 
     AppendBE32(m, position);
     m.push_back(static_cast<std::uint8_t>(name.size()));
     AppendId(m, name);
-    if (name.size() % 2 == 0) m.push_back(0);
+    if (name.size() % 2 == 0) {
+        m.push_back(0);
+    }
     return m;
 }
 Bytes Mark(const std::vector<Bytes> &markers, std::uint16_t count) {
     Bytes m;
     AppendBE16(m, count);
-    for (const Bytes &marker : markers) m.insert(m.end(), marker.begin(), marker.end());
+    for (const Bytes &marker : markers) {
+        m.insert(m.end(), marker.begin(), marker.end());
+    }
     return m;
 }
 Bytes Mark(const std::vector<Bytes> &markers) {
@@ -62,7 +66,9 @@ Bytes Cat(Bytes a, const Bytes &b) {
 }
 Bytes Chunks(std::initializer_list<std::pair<const char *, Bytes>> chunks) {
     Bytes b;
-    for (const auto &[id, data] : chunks) AppendIffChunk(b, id, data);
+    for (const auto &[id, data] : chunks) {
+        AppendIffChunk(b, id, data);
+    }
     return b;
 }
 
@@ -99,7 +105,9 @@ std::vector<std::uint8_t> EncodeBlock(const Bytes &image, BlockKind kind, LoadSt
     AiffReader reader(image.data(), static_cast<std::uint32_t>(image.size()), out.data(), &loops);
     *result = reader.Encode(kind);
     const std::size_t n = *result == LoadStatus::Ok ? reader.BlockSize(kind) : 0;
-    for (std::size_t i = n; i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << i;
+    for (std::size_t i = n; i < out.size(); ++i) {
+        EXPECT_EQ(out[i], 0xA5) << i;
+    }
     out.resize(n);
     return out;
 }
@@ -334,22 +342,26 @@ TEST(AiffReader, PlaybackRate) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.baseNote);
         Bytes chunks = Chunks({{"COMM", Comm(1, 5, 16, c.rate)}, {"SSND", Ssnd(Bytes(10, 0))}});
-        if (c.baseNote >= 0)
+        if (c.baseNote >= 0) {
             chunks = Cat(Chunks({{"INST", Inst(static_cast<std::uint8_t>(c.baseNote))}}), chunks);
+        }
         EXPECT_EQ(Query(FormAiff(chunks)).rate, c.playback);
     }
 }
 
 Bytes Be16(const std::vector<std::int16_t> &samples) {
     Bytes b;
-    for (std::int16_t s : samples) AppendBE16(b, static_cast<std::uint16_t>(s));
+    for (std::int16_t s : samples) {
+        AppendBE16(b, static_cast<std::uint16_t>(s));
+    }
     return b;
 }
 
 TEST(AiffReader, EncodingOperations) {
     std::vector<std::int16_t> samples;
-    for (int i = 0; i < 9001; ++i)
+    for (int i = 0; i < 9001; ++i) {
         samples.push_back(static_cast<std::int16_t>((i * 40503) % 65536 - 32768) / (i % 3 + 1));
+    }
     const Bytes mono =
         FormAiff(Chunks({{"COMM", Comm(1, 9001, 16)}, {"SSND", Ssnd(Be16(samples))}}));
     LoadStatus result = LoadStatus::Exception;

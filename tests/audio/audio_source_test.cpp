@@ -79,7 +79,9 @@ std::vector<LoadCase> LoadCases() {
     riffAvi[8] = 'A';
     c.push_back({"RIFF of another form", riffAvi, 4, LoadStatus::UnknownType});
     Bytes huge = MakeWave(1, 8000, 16, Bytes(60, 1));
-    for (int i = 40; i < 44; ++i) huge[i] = 0xFF;  // "data" declares 4 GB in a 104-byte image
+    for (int i = 40; i < 44; ++i) {
+        huge[i] = 0xFF;  // "data" declares 4 GB in a 104-byte image
+    }
     c.push_back({"4 GB data chunk declared, ADPCM", huge, 4, LoadStatus::EncodeFailed});
     c.push_back({"4 GB data chunk declared, 8-bit", huge, 8, LoadStatus::EncodeFailed, 0, 1, 3});
     Bytes short16 = MakeWave(1, 8000, 16, Bytes(60, 1));

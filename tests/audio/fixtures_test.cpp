@@ -25,7 +25,9 @@ std::string FixtureDir() {
 
 bool ReadFile(const std::string &path, Bytes &bytes) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        return false;
+    }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
@@ -45,7 +47,9 @@ std::vector<Expectation> Expectations() {
     std::ifstream in(FixtureDir() + "expected.txt");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
         std::istringstream fields(line);
         Expectation e;
         fields >> e.file >> e.width >> e.status >> e.rate >> e.channels >> e.encoding >> e.block;
@@ -67,7 +71,9 @@ bool Reference(const std::string &file, std::string &kind, Bytes &bytes) {
 }
 
 Bytes ExpectedBlock(const std::string &kind, const Bytes &reference, int width, bool stereo) {
-    if (kind != ".s16") return reference;  // 8-bit samples are kept as they are
+    if (kind != ".s16") {
+        return reference;  // 8-bit samples are kept as they are
+    }
     std::vector<std::int16_t> samples(reference.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<std::int16_t>(reference[2 * i] | reference[2 * i + 1] << 8);
@@ -77,7 +83,9 @@ Bytes ExpectedBlock(const std::string &kind, const Bytes &reference, int width, 
                       : testing::ReferenceAdpcm{}.Encode(samples);
     }
     Bytes high;
-    for (std::int16_t s : samples) high.push_back(static_cast<std::uint8_t>(s >> 8));
+    for (std::int16_t s : samples) {
+        high.push_back(static_cast<std::uint8_t>(s >> 8));
+    }
     return high;
 }
 
@@ -97,7 +105,9 @@ TEST(ToolFixtures, LoadAsTheirToolsDecodeThem) {
         EXPECT_EQ(static_cast<int>(status), e.status);
         EXPECT_EQ(source.SampleRate(), e.rate);
         EXPECT_EQ(source.BlockSize(0), e.block);
-        if (!loaded) continue;
+        if (!loaded) {
+            continue;
+        }
         EXPECT_EQ(std::to_string(source.Channels()), e.channels);
         EXPECT_EQ(std::to_string(source.Encoding()), e.encoding);
         std::string kind;

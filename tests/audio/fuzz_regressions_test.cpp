@@ -21,7 +21,9 @@ TEST(FuzzRegressions, EveryCaseLoadsOrIsRefused) {
         std::filesystem::path(source != nullptr ? source : ".") / "fuzz" / "audio" / "regressions";
     std::size_t cases = 0;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file()) {
+            continue;
+        }
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)),

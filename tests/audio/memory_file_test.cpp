@@ -124,7 +124,9 @@ TEST(MemoryFile, FindChunkCases) {
         data.id = FourCc("data");
         const bool found = file.FindChunk(data, riff);
         EXPECT_EQ(found, c.found);
-        if (!found || !c.found) continue;
+        if (!found || !c.found) {
+            continue;
+        }
         EXPECT_EQ(data.size, c.size);
         EXPECT_EQ(data.dataOffset, c.dataOffset);
         std::int32_t position = -1;
@@ -158,7 +160,9 @@ TEST(MemoryFile, FirstDescentReadsHeaderAndWhatFormTypeThereIs) {
         ASSERT_TRUE(file.Open(c.image.data(), static_cast<std::uint32_t>(c.image.size())));
         ChunkInfo chunk;
         EXPECT_EQ(file.Descend(chunk), c.descends);
-        if (!c.descends) continue;
+        if (!c.descends) {
+            continue;
+        }
         EXPECT_EQ(chunk.size, 4U);
         EXPECT_EQ(chunk.dataOffset, 8U);
         EXPECT_EQ(chunk.formType, c.formType);

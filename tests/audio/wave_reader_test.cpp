@@ -38,8 +38,9 @@ std::vector<std::uint8_t> EncodeFresh(const Bytes &image, BlockKind kind,
         return {};
     }
     const std::uint32_t n = o.reader.BlockSize(kind);
-    for (std::uint32_t i = n; i < capacity; ++i)
+    for (std::uint32_t i = n; i < capacity; ++i) {
         EXPECT_EQ(destination[i], 0xA5) << "past the block";
+    }
     destination.resize(n);
     return destination;
 }
@@ -170,7 +171,9 @@ std::vector<std::int16_t> Wave(std::size_t count) {
     std::vector<std::int16_t> s(count);
     for (std::size_t i = 0; i < count; ++i) {
         s[i] = static_cast<std::int16_t>((i * 7919 % 65536) - 32768);
-        if (i % 300 < 150) s[i] = static_cast<std::int16_t>(s[i] / 64);
+        if (i % 300 < 150) {
+            s[i] = static_cast<std::int16_t>(s[i] / 64);
+        }
     }
     return s;
 }
@@ -182,7 +185,9 @@ TEST(WaveReader, AdpcmBlocksOverManyPiecesMatchTheLiteralEncoder) {
         std::vector<std::int16_t> samples = Wave((bytes + 1) / 2);
         Bytes data = Pcm16LE(samples);
         data.resize(bytes);
-        if (bytes & 1) samples.back() = static_cast<std::int16_t>(data.back());  // high byte 0
+        if (bytes & 1) {
+            samples.back() = static_cast<std::int16_t>(data.back());  // high byte 0
+        }
         EXPECT_EQ(EncodeFresh(Mono16(data), BlockKind::AdpcmMono, 40000),
                   ReferenceAdpcm{}.Encode(samples));
         EXPECT_EQ(EncodeFresh(Stereo16(data), BlockKind::AdpcmStereo, 40000),
@@ -195,7 +200,9 @@ TEST(WaveReader, OperationsFailWithoutWriting) {
     declaresMore[40] = 0xE8;  // "data" size 1000, the image holds 100
     declaresMore[41] = 0x03;
     Bytes declaresHuge = Mono16(Bytes(100, 1));
-    for (int i = 40; i < 44; ++i) declaresHuge[i] = 0xFF;
+    for (int i = 40; i < 44; ++i) {
+        declaresHuge[i] = 0xFF;
+    }
     struct Case {
         const char *name;
         Bytes image;

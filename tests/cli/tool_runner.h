@@ -98,7 +98,9 @@ inline void WriteFile(const std::string &path, const std::vector<std::uint8_t> &
 
 inline std::size_t LineCount(const std::string &s) {
     std::size_t n = 0;
-    for (const char c : s) n += c == '\n';
+    for (const char c : s) {
+        n += c == '\n';
+    }
     return n;
 }
 

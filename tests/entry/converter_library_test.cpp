@@ -149,8 +149,12 @@ TEST_F(ConverterLibraryTest, ExceptionsOfEveryKindAreContained) {
         {TEST_CONVERTER_RAISE, 0xE06D7363u, true},  // how a C++ runtime on Windows throws
     };
     for (const Case &c : cases) {
-        if (c.mode == TEST_CONVERTER_THROW && !kForeignThrowReachesCaller) continue;
-        if (c.needsStructuredExceptions && !platform::ContainsHardwareFaults()) continue;
+        if (c.mode == TEST_CONVERTER_THROW && !kForeignThrowReachesCaller) {
+            continue;
+        }
+        if (c.needsStructuredExceptions && !platform::ContainsHardwareFaults()) {
+            continue;
+        }
         ConvertRequest request{};
         control.Configure(c.mode, static_cast<std::int32_t>(c.code));
         ConverterLibrary library;

@@ -20,7 +20,9 @@ using orucnv::testing::Bytes;
 
 std::uint64_t Fnv1a(const std::uint8_t *p, std::size_t n) {
     std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i) {
+        h = (h ^ p[i]) * 1099511628211ull;
+    }
     return h;
 }
 

@@ -22,10 +22,14 @@ static void Check(int condition, const char *what) {
 int main(void) {
     void *library = HostLoad();
     Check(library != NULL, "the core library loads by its file name");
-    if (library == NULL) return 1;
+    if (library == NULL) {
+        return 1;
+    }
     OruCnvFunction convert = (OruCnvFunction)HostFind(library, "OruCnv");
     Check(convert != NULL, "OruCnv is exported under its plain name");
-    if (convert == NULL) return 1;
+    if (convert == NULL) {
+        return 1;
+    }
 
     /* A RIFF/WAVE of four 16-bit mono samples at 8000 Hz. */
     static const uint8_t wave[] = {

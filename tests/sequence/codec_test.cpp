@@ -89,10 +89,14 @@ ByteVector ReferencePack(const ByteVector &in) {
         const std::size_t r = std::min<std::size_t>(7, in.size() - start);
         std::uint8_t high = 0;
         for (std::size_t i = 0; i < r; ++i) {
-            if (in[start + i] & 0x80) high |= static_cast<std::uint8_t>(1u << (6 - i));
+            if (in[start + i] & 0x80) {
+                high |= static_cast<std::uint8_t>(1u << (6 - i));
+            }
         }
         out.push_back(high);
-        for (std::size_t i = 0; i < r; ++i) out.push_back(in[start + i] & 0x7F);
+        for (std::size_t i = 0; i < r; ++i) {
+            out.push_back(in[start + i] & 0x7F);
+        }
     }
     return out;
 }
@@ -117,7 +121,9 @@ TEST(SevenBitPacking, PacksTheWorkedExample) {
 TEST(SevenBitPacking, SizesFollowTheGroups) {
     const std::pair<std::uint64_t, std::uint64_t> sizes[] = {
         {0, 0}, {1, 2}, {6, 7}, {7, 8}, {8, 10}, {14, 16}, {3500, 4000}, {3, 4}};
-    for (const auto &[n, packed] : sizes) EXPECT_EQ(PackedSize(n), packed) << n;
+    for (const auto &[n, packed] : sizes) {
+        EXPECT_EQ(PackedSize(n), packed) << n;
+    }
 }
 
 TEST(SevenBitPacking, AgreesWithTheByteWiseFormForEveryLengthAndBitPattern) {
@@ -125,10 +131,16 @@ TEST(SevenBitPacking, AgreesWithTheByteWiseFormForEveryLengthAndBitPattern) {
     for (std::size_t n = 0; n <= 80; ++n) {
         for (int round = 0; round < 20; ++round) {
             ByteVector in(n);
-            for (auto &b : in) b = static_cast<std::uint8_t>(random());
+            for (auto &b : in) {
+                b = static_cast<std::uint8_t>(random());
+            }
             // Some runs with all top bits set or clear, where a gathering fault shows plainly.
-            if (round == 0) std::fill(in.begin(), in.end(), 0xFF);
-            if (round == 1) std::fill(in.begin(), in.end(), 0x7F);
+            if (round == 0) {
+                std::fill(in.begin(), in.end(), 0xFF);
+            }
+            if (round == 1) {
+                std::fill(in.begin(), in.end(), 0x7F);
+            }
             ASSERT_EQ(Hex(Pack(in)), Hex(ReferencePack(in))) << "length " << n;
         }
     }
@@ -139,8 +151,12 @@ TEST(SevenBitPacking, JoinedInputPacksAsOneRun) {
     for (std::uint32_t headCount = 0; headCount <= 6; ++headCount) {
         for (std::uint32_t count = 0; count <= 40; ++count) {
             ByteVector head(headCount), data(count);
-            for (auto &b : head) b = static_cast<std::uint8_t>(random());
-            for (auto &b : data) b = static_cast<std::uint8_t>(random());
+            for (auto &b : head) {
+                b = static_cast<std::uint8_t>(random());
+            }
+            for (auto &b : data) {
+                b = static_cast<std::uint8_t>(random());
+            }
             const ByteVector joined = testing::Concat({head, data});
             ByteVector out(PackedSize(joined.size()) + 8, 0xAA);
             const std::uint32_t n =

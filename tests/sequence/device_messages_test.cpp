@@ -24,10 +24,14 @@ std::vector<std::string> WrittenTrack(const MidiSequence &sequence) {
     const auto smf = testing::ReadSmf(testing::Image(sequence));
     EXPECT_EQ(smf.error, "");
     std::vector<std::string> events;
-    if (smf.tracks.empty()) return events;
+    if (smf.tracks.empty()) {
+        return events;
+    }
     for (const auto &e : smf.tracks[0].events) {
         std::string text;
-        if (e.deltaTime != 0) text.append("@").append(std::to_string(e.deltaTime)).append(" ");
+        if (e.deltaTime != 0) {
+            text.append("@").append(std::to_string(e.deltaTime)).append(" ");
+        }
         events.push_back(text.append(Hex(e.bytes)));
     }
     EXPECT_EQ(sequence.Track(0)->ByteLength(), testing::Image(sequence).size() - 22);
@@ -272,7 +276,9 @@ TEST(DeviceMessages, StreamDataAnchorPrefersTheLatestKindOfMessage) {
     for (const Case &c : cases) {
         MidiSequence sequence;
         EmptyTrack(sequence);
-        for (const ByteVector &e : c.events) Append(sequence, e);
+        for (const ByteVector &e : c.events) {
+            Append(sequence, e);
+        }
         sequence.AddStreamData(1, 0, 8000, &one, 1);
         const auto track = WrittenTrack(sequence);
         ASSERT_EQ(track.size(), c.events.size() + 1) << c.what;
@@ -328,7 +334,9 @@ TEST(DeviceMessages, AFailedScratchRequestLosesOnlyItsOwnBlock) {
 TEST(DeviceMessages, TheFinishedTrackFromTheTemplate) {
     std::mt19937 random(3);
     ByteVector stream(3498 * 3 + 100);
-    for (auto &b : stream) b = static_cast<std::uint8_t>(random());
+    for (auto &b : stream) {
+        b = static_cast<std::uint8_t>(random());
+    }
     const ByteVector dch = {0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00, 0x02, 0xE3, 0x81};
 
     MidiSequence sequence;
@@ -365,7 +373,9 @@ TEST(DeviceMessages, TheFinishedTrackFromTheTemplate) {
     }
     EXPECT_EQ(events[15], (testing::SmfEvent{1234, {0x90, 0x00, 0x00}}));
     EXPECT_EQ(events[16], (testing::SmfEvent{0, {0xFF, 0x2F, 0x00}}));
-    for (const auto &e : events) EXPECT_TRUE(e.deltaTime == 0 || e.deltaTime == 1234);
+    for (const auto &e : events) {
+        EXPECT_TRUE(e.deltaTime == 0 || e.deltaTime == 1234);
+    }
 }
 
 }  // namespace

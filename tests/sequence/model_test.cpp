@@ -25,13 +25,17 @@ std::vector<ByteVector> Payloads(const MidiSequence &sequence, std::int32_t trac
 
 std::uint32_t SumOfEvents(const MidiTrack &track) {
     std::uint32_t sum = 0;
-    for (const MidiEvent *e = track.First(); e != nullptr; e = e->Next()) sum += e->ByteCount();
+    for (const MidiEvent *e = track.First(); e != nullptr; e = e->Next()) {
+        sum += e->ByteCount();
+    }
     return sum;
 }
 
 MidiEvent *EventAt(MidiSequence &sequence, std::int32_t position, std::int32_t track = 0) {
     MidiEvent *e = sequence.Track(track)->First();
-    while (position-- > 0) e = e->Next();
+    while (position-- > 0) {
+        e = e->Next();
+    }
     return e;
 }
 

@@ -32,7 +32,9 @@ ByteVector RandomEvent(std::mt19937 &random) {
         case 2: {
             ByteVector meta = {0xFF, byte(0x7F), 0};
             meta[2] = byte(12);
-            for (int i = 0; i < meta[2]; ++i) meta.push_back(byte(256));
+            for (int i = 0; i < meta[2]; ++i) {
+                meta.push_back(byte(256));
+            }
             return meta;
         }
         default: {
@@ -41,7 +43,9 @@ ByteVector RandomEvent(std::mt19937 &random) {
             std::uint8_t quantity[4];
             const std::int32_t k = WriteVarLen(quantity, static_cast<std::int32_t>(n + 1));
             sysex.insert(sysex.end(), quantity, quantity + k);
-            for (std::uint32_t i = 0; i < n; ++i) sysex.push_back(byte(128));
+            for (std::uint32_t i = 0; i < n; ++i) {
+                sysex.push_back(byte(128));
+            }
             sysex.push_back(0xF7);
             return sysex;
         }
@@ -55,7 +59,9 @@ TEST(SequenceStructure, EveryImageReadsBackAsTheEventsThatWentIn) {
         sequence.SetHeader(1, 3, 96);
         const std::int32_t trackCount = 1 + static_cast<std::int32_t>(random() % 3);
         std::vector<std::list<testing::SmfEvent>> expected(static_cast<std::size_t>(trackCount));
-        for (std::int32_t t = 0; t < trackCount; ++t) sequence.AddTrack();
+        for (std::int32_t t = 0; t < trackCount; ++t) {
+            sequence.AddTrack();
+        }
 
         // Mirrors of the track lists, kept with each model event's position.
         std::vector<std::vector<std::pair<MidiEvent *, std::list<testing::SmfEvent>::iterator>>>
@@ -116,7 +122,9 @@ void BuildDeviceTrack(MidiSequence &sequence, const ByteVector &stream, const By
 
 TEST(SequenceStructure, RunningOutOfMemoryAnywhereLeavesAWritableSequence) {
     ByteVector stream(3498 * 3 + 17);
-    for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<std::uint8_t>(i * 37);
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        stream[i] = static_cast<std::uint8_t>(i * 37);
+    }
     const ByteVector dch(300, 0xC5);
     std::int64_t failures = 0;
     const std::int64_t allocations = testing::ForEachAllocationFailure([&] {
@@ -148,7 +156,9 @@ TEST(SequenceStructure, ScratchMemoryIsNotAnOrdinaryAllocation) {
         platform::ScratchBlock block(4000);
         EXPECT_TRUE(block.IsAvailable());
         EXPECT_EQ(block.Size(), 4000u);
-        for (std::uint32_t i = 0; i < 4000; ++i) ASSERT_EQ(block.Data()[i], 0) << "zero-filled";
+        for (std::uint32_t i = 0; i < 4000; ++i) {
+            ASSERT_EQ(block.Data()[i], 0) << "zero-filled";
+        }
     }
     EXPECT_EQ(testing::AllocationCount(), 0);
     testing::DisarmAllocationFailure();

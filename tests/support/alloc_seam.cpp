@@ -22,8 +22,12 @@ SeamState &State() noexcept {
 // True when this allocation must fail.
 bool CountAllocation(std::size_t size) noexcept {
     SeamState &s = State();
-    if (!s.counting) return false;
-    if (size > s.largest) s.largest = size;
+    if (!s.counting) {
+        return false;
+    }
+    if (size > s.largest) {
+        s.largest = size;
+    }
     const std::int64_t n = s.count++;
     if (n == s.failAt) {
         s.failed = true;
@@ -33,8 +37,12 @@ bool CountAllocation(std::size_t size) noexcept {
 }
 
 void *Allocate(std::size_t size) {
-    if (CountAllocation(size)) throw std::bad_alloc();
-    if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (CountAllocation(size)) {
+        throw std::bad_alloc();
+    }
+    if (void *p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
     throw std::bad_alloc();
 }
 

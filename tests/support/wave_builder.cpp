@@ -28,14 +28,18 @@ void AppendRiffChunk(Bytes &b, std::string_view id, const Bytes &data) {
     AppendId(b, id);
     AppendLE32(b, static_cast<std::uint32_t>(data.size()));
     b.insert(b.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0) b.push_back(0);
+    if (data.size() % 2 != 0) {
+        b.push_back(0);
+    }
 }
 
 void AppendIffChunk(Bytes &b, std::string_view id, const Bytes &data) {
     AppendId(b, id);
     AppendBE32(b, static_cast<std::uint32_t>(data.size()));
     b.insert(b.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0) b.push_back(0);
+    if (data.size() % 2 != 0) {
+        b.push_back(0);
+    }
 }
 
 Bytes WaveFormat(std::uint16_t formatTag, std::uint16_t channels, std::uint32_t rate,
@@ -70,20 +74,26 @@ Bytes MakeWave(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, c
 Bytes Pcm16LE(const std::vector<std::int16_t> &samples) {
     Bytes b;
     b.reserve(samples.size() * 2);
-    for (std::int16_t s : samples) AppendLE16(b, static_cast<std::uint16_t>(s));
+    for (std::int16_t s : samples) {
+        AppendLE16(b, static_cast<std::uint16_t>(s));
+    }
     return b;
 }
 
 Bytes Extended(double rate) {
     Bytes b(10, 0);
-    if (rate <= 0) return b;
+    if (rate <= 0) {
+        return b;
+    }
     int exponent = 0;
     const double mantissa = std::frexp(rate, &exponent);  // rate = mantissa * 2^exponent
     const std::uint16_t e = static_cast<std::uint16_t>(16383 + exponent - 1);
     const auto m = static_cast<std::uint64_t>(std::ldexp(mantissa, 64));
     b[0] = static_cast<std::uint8_t>(e >> 8);
     b[1] = static_cast<std::uint8_t>(e);
-    for (int i = 0; i < 8; ++i) b[2 + i] = static_cast<std::uint8_t>(m >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i) {
+        b[2 + i] = static_cast<std::uint8_t>(m >> (56 - 8 * i));
+    }
     return b;
 }
 
