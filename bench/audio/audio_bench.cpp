@@ -160,14 +160,14 @@ void BenchLoad(benchmark::State &state, MakeImage make, std::uint8_t width) {
     std::size_t block = 0;
     std::size_t peakExtra = 0;
     Measure(state, samples, [&] {
-        const std::size_t baseline = orucnv::bench::StartHeapPeak();
+        const std::size_t baseline = orucnv::testing::StartHeapPeak();
         orucnv::AudioSource source;
         if (source.Load(image.data(), static_cast<std::uint32_t>(image.size()), width) !=
             orucnv::LoadStatus::Ok) {
             state.SkipWithError("load failed");
         }
         block = source.BlockSize(0);
-        peakExtra = std::max(peakExtra, orucnv::bench::HeapPeakSince(baseline));
+        peakExtra = std::max(peakExtra, orucnv::testing::HeapPeakSince(baseline));
         benchmark::DoNotOptimize(source.BlockData(0));
     });
     state.counters["block_bytes"] = static_cast<double>(block);

@@ -46,13 +46,13 @@ void BM_Inspect(benchmark::State &state) {
     const std::unique_ptr<std::FILE, FileCloser> null(std::fopen("/dev/null", "wb"));
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t baseline = orucnv::bench::StartHeapPeak();
+        const std::size_t baseline = orucnv::testing::StartHeapPeak();
         const auto inspection = orucnv::tool::Inspect("bench.mid", image);
         const bool written = Json ? orucnv::tool::WriteInspectionJson(inspection, null.get())
                                   : orucnv::tool::WriteInspectionText(
                                         inspection, orucnv::tool::TextStyle::Ascii, null.get());
         benchmark::DoNotOptimize(written);
-        peak = orucnv::bench::HeapPeakSince(baseline);
+        peak = orucnv::testing::HeapPeakSince(baseline);
     }
     state.SetComplexityN(state.range(0));
     state.counters["file_bytes"] = static_cast<double>(image.size());

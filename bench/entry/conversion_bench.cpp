@@ -63,7 +63,7 @@ void BM_ConvertWave(benchmark::State &state) {
     std::size_t peakExtra = 0;
     double total = 0;
     for (auto _ : state) {
-        const std::size_t baseline = orucnv::bench::StartHeapPeak();
+        const std::size_t baseline = orucnv::testing::StartHeapPeak();
         std::uint32_t code = 0;
         const auto start = std::chrono::steady_clock::now();
         const std::int32_t r = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()), &info,
@@ -72,7 +72,7 @@ void BM_ConvertWave(benchmark::State &state) {
         if (r < 0) {
             state.SkipWithError("conversion failed");
         }
-        peakExtra = std::max(peakExtra, orucnv::bench::HeapPeakSince(baseline));
+        peakExtra = std::max(peakExtra, orucnv::testing::HeapPeakSince(baseline));
     }
     const double samples = double(seconds) * 24000.0;
     const double stream = samples / 2.0;

@@ -123,13 +123,13 @@ void BM_BuildAndWrite(benchmark::State &state) {
     state.counters["x_memcpy"] = buildSeconds / copySeconds;
 
     // Peak memory of one build and write, beyond what was live before it.
-    const std::size_t baseline = orucnv::bench::StartHeapPeak();
+    const std::size_t baseline = orucnv::testing::StartHeapPeak();
     {
         MidiSequence sequence;
         Build(sequence, stream, dch);
         sequence.WriteImage(image.data());
     }
-    const std::size_t peakBytes = orucnv::bench::HeapPeakSince(baseline);
+    const std::size_t peakBytes = orucnv::testing::HeapPeakSince(baseline);
     state.counters["peak_bytes"] = static_cast<double>(peakBytes);
     state.counters["peak_per_stream_byte"] =
         static_cast<double>(peakBytes) / static_cast<double>(streamBytes);
@@ -176,13 +176,13 @@ void BM_BuildAndFinish(benchmark::State &state) {
     const double bytes = static_cast<double>(streamBytes) * static_cast<double>(state.iterations());
     state.counters["ns_per_stream_byte"] = buildSeconds * 1e9 / bytes;
     state.counters["x_memcpy"] = buildSeconds / copySeconds;
-    const std::size_t baseline = orucnv::bench::StartHeapPeak();
+    const std::size_t baseline = orucnv::testing::StartHeapPeak();
     {
         MidiSequence sequence;
         Build(sequence, stream, dch);
         benchmark::DoNotOptimize(sequence.FinishImage().data());
     }
-    const std::size_t peakBytes = orucnv::bench::HeapPeakSince(baseline);
+    const std::size_t peakBytes = orucnv::testing::HeapPeakSince(baseline);
     state.counters["peak_per_stream_byte"] =
         static_cast<double>(peakBytes) / static_cast<double>(streamBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

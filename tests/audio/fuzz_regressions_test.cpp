@@ -1,12 +1,9 @@
 // Replays every input the load fuzzer keeps as a regression case (fuzz/audio/regressions):
 // each loads or is refused with a status of the table, within the image, on both sample widths.
+#include "support/fuzz_regressions.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "audio/audio_source.h"
@@ -16,18 +13,9 @@ namespace orucnv {
 namespace {
 
 TEST(FuzzRegressions, EveryCaseLoadsOrIsRefused) {
-    const char *source = std::getenv("ORUCNV_SOURCE_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(source != nullptr ? source : ".") / "fuzz" / "audio" / "regressions";
-    std::size_t cases = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
+    for (const testing::RegressionCase &c : testing::FuzzRegressions("audio")) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> &image = c.bytes;
         for (std::uint8_t width : {4, 8}) {
             AudioSource audio;
             const LoadStatus status =
@@ -37,9 +25,7 @@ TEST(FuzzRegressions, EveryCaseLoadsOrIsRefused) {
             EXPECT_LE(audio.BlockSize(0), image.size());
             EXPECT_EQ(platform::testing::OpenMemoryFileCount(), 0);
         }
-        ++cases;
     }
-    EXPECT_GT(cases, 0U) << "no regression cases in " << folder.string();
 }
 
 }  // namespace

@@ -6,81 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "cli/tool_runner.h"
+#include "support/heap_meter.h"
 #include "support/smf_builder.h"
 #include "tool/commands.h"
-
-namespace {
-
-std::atomic<std::size_t> held{0};
-std::atomic<std::size_t> peak{0};
-// Each block carries its size in front, in a header that keeps the payload's alignment.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void *CountedAllocate(std::size_t size) {
-    auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    std::memcpy(block, &size, sizeof size);
-    const std::size_t now = held.fetch_add(size) + size;
-    std::size_t high = peak.load();
-    while (now > high && !peak.compare_exchange_weak(high, now)) {
-    }
-    return block + kHeader;
-}
-
-void CountedFree(void *pointer) noexcept {
-    if (pointer == nullptr) {
-        return;
-    }
-    auto *block = static_cast<unsigned char *>(pointer) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    held.fetch_sub(size);
-    std::free(block);
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) {
-    return CountedAllocate(size);
-}
-void *operator new[](std::size_t size) {
-    return CountedAllocate(size);
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return CountedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return CountedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void *p) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void *p) noexcept {
-    CountedFree(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void *p, std::size_t) noexcept {
-    CountedFree(p);
-}
 
 namespace orucnv {
 namespace {
@@ -152,13 +83,12 @@ TEST(InspectMemoryTest, HoldsASmallMultipleOfTheFile) {
                 args.push_back(form);
             }
             int exit = -1;
-            const std::size_t baseline = held.load();
-            peak.store(baseline);
+            const std::size_t baseline = testing::StartHeapPeak();
             {
                 const DiscardedStdout discard;
                 exit = tool::RunInspect(args);
             }
-            const std::size_t used = peak.load() - baseline;
+            const std::size_t used = testing::HeapPeakSince(baseline);
             EXPECT_EQ(exit, 0);
             // The file read into memory once, at most as much again (the stream's bytes), and
             // a fixed allowance for buffers.

@@ -16,6 +16,7 @@
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 #include "support/alloc_seam.h"
+#include "support/fuzz_regressions.h"
 #include "support/wave_builder.h"
 
 namespace orucnv::prepare {
@@ -496,23 +497,16 @@ TEST(PrepareDecision, ManyChannelsTakeMemoryInProportionToTheBytes) {
 // Every input fuzz_preparation kept (fuzz/preparation/regressions) is prepared into an image
 // that holds what it reports, or refused with a reason.
 TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
-    const char *source = std::getenv("ORUCNV_SOURCE_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(source ? source : ".") / "fuzz" / "preparation" / "regressions";
-    std::size_t cases = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const testing::RegressionCase &r : testing::FuzzRegressions("preparation")) {
+        SCOPED_TRACE(r.name);
+        const Bytes &bytes = r.bytes;
         const fuzzing::FuzzCase c = fuzzing::CarveCase(bytes);
         try {
             EXPECT_TRUE(fuzzing::PreparedImageHolds(PrepareInput(c.sound, c.options, c.origin)));
         } catch (const PrepareError &error) {
             EXPECT_STRNE(error.what(), "");
         }
-        ++cases;
     }
-    EXPECT_GT(cases, 0u) << folder.string();
 }
 
 // The native decoder reads the samples exactly as stored, in every build; what the library's

@@ -1,11 +1,11 @@
-#include "heap_meter.h"
+#include "support/heap_meter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-namespace orucnv::bench {
+namespace orucnv::testing {
 namespace {
 
 std::atomic<std::size_t> held{0};
@@ -39,10 +39,6 @@ void CountedFree(void *pointer) noexcept {
 
 }  // namespace
 
-std::size_t HeapHeld() noexcept {
-    return held.load();
-}
-
 std::size_t StartHeapPeak() noexcept {
     const std::size_t now = held.load();
     peak.store(now);
@@ -53,23 +49,37 @@ std::size_t HeapPeakSince(std::size_t baseline) noexcept {
     return peak.load() - baseline;
 }
 
-}  // namespace orucnv::bench
+}  // namespace orucnv::testing
 
 void *operator new(std::size_t size) {
-    return orucnv::bench::CountedAllocate(size);
+    return orucnv::testing::CountedAllocate(size);
 }
 void *operator new[](std::size_t size) {
-    return orucnv::bench::CountedAllocate(size);
+    return orucnv::testing::CountedAllocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return orucnv::testing::CountedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return orucnv::testing::CountedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void operator delete(void *p) noexcept {
-    orucnv::bench::CountedFree(p);
+    orucnv::testing::CountedFree(p);
 }
 void operator delete[](void *p) noexcept {
-    orucnv::bench::CountedFree(p);
+    orucnv::testing::CountedFree(p);
 }
 void operator delete(void *p, std::size_t) noexcept {
-    orucnv::bench::CountedFree(p);
+    orucnv::testing::CountedFree(p);
 }
 void operator delete[](void *p, std::size_t) noexcept {
-    orucnv::bench::CountedFree(p);
+    orucnv::testing::CountedFree(p);
 }
