@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "common/byte_order.h"
+#include "common/chunk_header.h"
 #include "prepare/decoder.h"
 #include "prepare/foreign_formats.h"
 
@@ -188,35 +188,28 @@ std::vector<Speaker> Speakers(SNDFILE *file, std::uint16_t channels) {
 // the header is damaged: say so instead of handing it over. Returns the reason, or nothing.
 // A sub-chunk larger than the whole file is such a size.
 std::string WrappingListSubchunk(std::span<const std::uint8_t> bytes) {
-    using common::Holds;
-    using common::IdAt;
-    using common::Le32;
-    if (!IdAt(bytes, 0, "RIFF") || !IdAt(bytes, 8, "WAVE")) {
+    if (!common::IdAt(bytes, 0, "RIFF") || !common::IdAt(bytes, 8, "WAVE")) {
         return {};
     }
-    for (std::size_t at = 12; Holds(bytes, at, 8);) {
-        const std::uint64_t size = Le32(bytes, at + 4);
-        const std::size_t body = at + 8;
-        if (IdAt(bytes, at, "LIST")) {
-            const std::size_t end =
-                static_cast<std::size_t>(std::min<std::uint64_t>(body + size, bytes.size()));
-            // The list type (INFO, adtl) comes first and has no size of its own.
-            for (std::size_t sub = body + 4; sub + 8 <= end;) {
-                const std::uint64_t declared = Le32(bytes, sub + 4);
-                if (declared > bytes.size()) {
-                    return "damaged header: the LIST sub-chunk at offset " + std::to_string(sub) +
-                           " declares " + std::to_string(declared) +
-                           " bytes, more than the file holds";
-                }
-                // libsndfile stops at a sub-chunk longer than its list; so does this walk.
-                sub += 8 + static_cast<std::size_t>(declared + (declared & 1));
+    for (auto chunk = common::RiffChunkAt(bytes, 12); chunk && !chunk->Is(bytes, "data");
+         chunk = common::RiffChunkAt(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                chunk->Next(), bytes.size())))) {
+        if (!chunk->Is(bytes, "LIST")) {
+            continue;
+        }
+        const std::uint64_t end =
+            std::min<std::uint64_t>(std::uint64_t{chunk->Data()} + chunk->size, bytes.size());
+        // The list type (INFO, adtl) comes first and has no size of its own. libsndfile stops
+        // at a sub-chunk longer than its list; so does this walk.
+        for (auto sub = common::RiffChunkAt(bytes, chunk->Data() + 4); sub && sub->Data() <= end;
+             sub = common::RiffChunkAt(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  sub->Next(), bytes.size())))) {
+            if (sub->size > bytes.size()) {
+                return "damaged header: the LIST sub-chunk at offset " + std::to_string(sub->at) +
+                       " declares " + std::to_string(sub->size) +
+                       " bytes, more than the file holds";
             }
         }
-        if (IdAt(bytes, at, "data")) {
-            return {};
-        }
-        at = body +
-             static_cast<std::size_t>(std::min<std::uint64_t>(size + (size & 1), bytes.size()));
     }
     return {};
 }
