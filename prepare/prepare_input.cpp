@@ -395,14 +395,15 @@ void RefuseDamagedHeader(const NativeSound &sound) {
           sound.declaredRate <= kHighestPlausibleRate)) {
         throw PrepareError(DamagedRateMessage(sound.declaredRate));
     }
-    // WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes that hold
-    // them (12 in 2, 20 in 3). AIFF defines every size from 1 to 32 bits.
-    const bool wave = sound.container == Container::Wave;
+    // Integer PCM WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes
+    // that hold them (12 in 2, 20 in 3). Compressed tags (ADPCM, GSM, A-law, ...) declare their
+    // own bits per sample, 4 or 0 among them. AIFF defines every size from 1 to 32 bits.
+    const bool wavePcm = sound.container == Container::Wave && sound.integerPcm;
     const std::uint32_t bytes = (sound.bits + 7u) / 8u;
     const bool whole = sound.bits % 8 == 0;
-    const bool held = sound.formatTag == 1 && sound.bits > 8 &&
+    const bool held = sound.bits > 8 &&
                       sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
-    if (wave && sound.bits != 0 && !whole && !held) {
+    if (wavePcm && sound.bits != 0 && !whole && !held) {
         throw PrepareError("the header declares " + std::to_string(sound.bits) +
                            "-bit samples, which WAVE does not define (its samples fill whole "
                            "bytes, or 9 to 31 bits in the bytes that hold them): it is damaged");

@@ -361,6 +361,21 @@ Bytes WaveWithBits(std::uint16_t formatTag, std::uint16_t channels, std::uint16_
     return testing::RiffWave(chunks);
 }
 
+constexpr std::uint16_t kPcmSubFormat = 1;
+
+// A mono extensible WAVE whose sub-format GUID begins with `subFormat`.
+Bytes ExtensibleWithBits(std::uint16_t bits, std::uint16_t subFormat) {
+    Bytes fmt = testing::WaveFormat(0xFFFE, 1, 8000, bits);
+    fmt.resize(40, 0);
+    fmt[16] = 22;  // extension size
+    fmt[18] = static_cast<std::uint8_t>(bits);
+    fmt[24] = static_cast<std::uint8_t>(subFormat);
+    Bytes chunks;
+    testing::AppendRiffChunk(chunks, "fmt ", fmt);
+    testing::AppendRiffChunk(chunks, "data", Tone16(1000));
+    return testing::RiffWave(chunks);
+}
+
 // WAVE samples fill whole bytes (or sit left-justified in them); any other size is damage, not
 // a cue to guess. AIFF defines every size from 1 to 32 bits.
 TEST(PrepareDecision, SampleSizesOutsideTheFormatAreDamagedHeaders) {
@@ -375,6 +390,8 @@ TEST(PrepareDecision, SampleSizesOutsideTheFormatAreDamagedHeaders) {
         {"WAVE 7-bit", WaveWithBits(1, 1, 7, 1), true},
         {"WAVE 12-bit packed two to three bytes", WaveWithBits(1, 2, 12, 3), true},
         {"WAVE 12-bit in 2 bytes", WaveWithBits(1, 1, 12, 2), false},
+        {"extensible integer PCM 4-bit", ExtensibleWithBits(4, kPcmSubFormat), true},
+        {"extensible float 4-bit", ExtensibleWithBits(4, 3), false},
         {"WAVE 20-bit stereo in 3 bytes", WaveWithBits(1, 2, 20, 6), false},
         {"AIFF 12-bit", Aiff(1, 8000, 12, 500), false},
         {"AIFF 20-bit", testing::MakeAiff(1, 500, 20, 8000, Bytes(1500, 0x11)), false},
@@ -453,7 +470,7 @@ TEST(PrepareDecision, KeptBytesAreHandedOverWithoutACopy) {
 }
 
 // An endless or foreign stream is refused from its first bytes.
-TEST(PrepareDecision, InputsThatBeginNoSoundAreRefusedFromTheirHead) {
+TEST(PrepareDecision, StreamsThatBeginNoSoundAreRefusedFromTheirHead) {
     EXPECT_NE(SoundHeadCheck(Bytes(65536, 0)), "");
     EXPECT_NE(SoundHeadCheck(Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6}), "");
     EXPECT_EQ(SoundHeadCheck(Wave(1, 8000, 16)), "");
@@ -468,11 +485,14 @@ TEST(PrepareDecision, InputsThatBeginNoSoundAreRefusedFromTheirHead) {
         const std::string zeros(200000, '\0');
         out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
+    // A regular file's length is known: it is read whole, then refused as no sound.
+    InputFile file = ReadInputFile(path);
+    EXPECT_EQ(file.bytes.size(), 200000u);
     try {
-        ReadInputFile(path);
+        PrepareInput(std::move(file), Adpcm());
         ADD_FAILURE() << "not refused";
     } catch (const PrepareError &error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("as a sound"), std::string::npos) << error.what();
     }
     EXPECT_EQ(ReadInputFile(path, true).bytes.size(), 200000u);  // --as-is reads anything
     std::filesystem::remove(path);

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -355,6 +356,58 @@ std::vector<float> Sweep(int rate, double seconds, double f0, double f1, double 
 // comparisons give. The floor of 80 dB catches dither three times too strong, a resampler whose
 // passband ends below the sweep's top, and a single sample of misalignment, each of which costs
 // far more than 7 dB.
+// Compressed WAVE tags declare their own bits per sample (4 for ADPCM, 0 for GSM): they are
+// decoded, not refused as damaged, whichever program wrote them.
+TEST(PrepareFormats, CompressedWaveIsDecoded) {
+    struct Case {
+        const char *file;
+        std::uint16_t channels;
+        const char *format;
+    };
+    const Case cases[] = {
+        {"sox_ima_1.wav", 1, "compressed"},     {"sox_ima_2.wav", 2, "compressed"},
+        {"sox_ms_1.wav", 1, "compressed"},      {"sox_ms_2.wav", 2, "compressed"},
+        {"ffmpeg_ima_1.wav", 1, "compressed"},  {"ffmpeg_ima_2.wav", 2, "compressed"},
+        {"ffmpeg_ms_1.wav", 1, "compressed"},   {"ffmpeg_ms_2.wav", 2, "compressed"},
+        {"sndfile_ima_1.wav", 1, "compressed"}, {"sndfile_ima_2.wav", 2, "compressed"},
+        {"sndfile_ms_1.wav", 1, "compressed"},  {"sndfile_ms_2.wav", 2, "compressed"},
+        {"sox_gsm.wav", 1, "compressed"},       {"sox_alaw.wav", 1, "A-law"},
+        {"sox_ulaw.wav", 1, "u-law"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            const PreparedInput p = PrepareInput(Fixture(c.file), Options());
+            EXPECT_EQ(p.rate, 8000u);
+            EXPECT_EQ(p.channels, c.channels);
+            EXPECT_GT(p.frames, 300u);
+            EXPECT_TRUE(Mentions(p, std::string("decoded ") + c.format + " to 16-bit")) << p.notes[0];
+        } catch (const PrepareError &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// Some readers judge a file by its whole length (HTK checks the size its header implies): a
+// regular file is read whole before it is judged, so one longer than the first 64 KiB reads.
+TEST(PrepareFormats, FilesLongerThanTheHeadAreJudgedWhole) {
+    const Bytes htk = WriteSound(SF_FORMAT_HTK | SF_FORMAT_PCM_16, 16000, 1, Tone(16000, 1, 3.0));
+    ASSERT_GT(htk.size(), 65536u);
+    const std::string path = ::testing::TempDir() + "orucnv-long.htk";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(htk.data()), static_cast<std::streamsize>(htk.size()));
+    }
+    try {
+        const PreparedInput p = PrepareInput(ReadInputFile(path), Options());
+        EXPECT_EQ(p.frames, 48000u);
+        EXPECT_EQ(p.rate, 16000u);
+    } catch (const PrepareError &e) {
+        ADD_FAILURE() << e.what();
+    }
+    std::remove(path.c_str());
+}
+
 // What libsndfile cannot read is refused with a line that names the format where its first
 // bytes tell it, and shows the pipe through ffmpeg that works.
 TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
