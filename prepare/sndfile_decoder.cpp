@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "common/chunk_header.h"
 #include "prepare/decoder.h"
+#include "prepare/decoder_loops.h"
 #include "prepare/foreign_formats.h"
 
 namespace orucnv::prepare {
@@ -182,40 +182,8 @@ std::vector<Speaker> Speakers(SNDFILE *file, std::uint16_t channels) {
     return speakers;
 }
 
-// libsndfile 1.2.0 walks the sub-chunks of a WAVE file's LIST chunk with 32-bit sums: a
-// sub-chunk size near 2^32 wraps the sum around, and a size of 2^32 - 2 moves its reader back
-// to the size it just read, forever. Such a size cannot be true of any file this tool reads, so
-// the header is damaged: say so instead of handing it over. Returns the reason, or nothing.
-// A sub-chunk larger than the whole file is such a size.
-std::string WrappingListSubchunk(std::span<const std::uint8_t> bytes) {
-    if (!common::IdAt(bytes, 0, "RIFF") || !common::IdAt(bytes, 8, "WAVE")) {
-        return {};
-    }
-    for (auto chunk = common::RiffChunkAt(bytes, 12); chunk && !chunk->Is(bytes, "data");
-         chunk = common::RiffChunkAt(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                chunk->Next(), bytes.size())))) {
-        if (!chunk->Is(bytes, "LIST")) {
-            continue;
-        }
-        const std::uint64_t end =
-            std::min<std::uint64_t>(std::uint64_t{chunk->Data()} + chunk->size, bytes.size());
-        // The list type (INFO, adtl) comes first and has no size of its own. libsndfile stops
-        // at a sub-chunk longer than its list; so does this walk.
-        for (auto sub = common::RiffChunkAt(bytes, chunk->Data() + 4); sub && sub->Data() <= end;
-             sub = common::RiffChunkAt(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                  sub->Next(), bytes.size())))) {
-            if (sub->size > bytes.size()) {
-                return "damaged header: the LIST sub-chunk at offset " + std::to_string(sub->at) +
-                       " declares " + std::to_string(sub->size) +
-                       " bytes, more than the file holds";
-            }
-        }
-    }
-    return {};
-}
-
 SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
-    if (const std::string damaged = WrappingListSubchunk(memory.bytes); !damaged.empty()) {
+    if (const std::string damaged = KnownDecoderLoop(memory.bytes); !damaged.empty()) {
         throw PrepareError(damaged);
     }
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};

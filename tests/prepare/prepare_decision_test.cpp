@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/preparation/fuzz_options.h"
+#include "prepare/decoder_loops.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 #include "support/alloc_seam.h"
@@ -526,6 +527,107 @@ TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
         } catch (const PrepareError &error) {
             EXPECT_STRNE(error.what(), "");
         }
+    }
+}
+
+// A WAVE holding a list chunk `id` of `body` before or after its data.
+Bytes WaveWithList(std::string_view id, const Bytes &body, bool afterData,
+                   std::string_view magic = "RIFF") {
+    Bytes chunks;
+    testing::AppendRiffChunk(chunks, "fmt ", testing::WaveFormat(1, 1, 8000, 16));
+    if (!afterData) {
+        testing::AppendRiffChunk(chunks, id, body);
+    }
+    testing::AppendRiffChunk(chunks, "data", Tone16(100));
+    if (afterData) {
+        testing::AppendRiffChunk(chunks, id, body);
+    }
+    Bytes image = testing::RiffWave(chunks);
+    std::copy(magic.begin(), magic.end(), image.begin());
+    return image;
+}
+
+Bytes Entry(std::string_view id, std::uint32_t size, std::size_t filler) {
+    Bytes b;
+    testing::AppendId(b, id);
+    testing::AppendLE32(b, size);
+    b.resize(b.size() + filler, 'x');
+    return b;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+// An 8SVX form with one text chunk `id` declaring `size`.
+Bytes Svx(std::string_view id, std::uint32_t size) {
+    Bytes vhdr;
+    testing::AppendBE32(vhdr, 100);
+    testing::AppendBE32(vhdr, 0);
+    testing::AppendBE32(vhdr, 0);
+    testing::AppendBE16(vhdr, 8000);
+    vhdr.push_back(1);
+    vhdr.push_back(0);
+    testing::AppendBE32(vhdr, 0x10000);
+    Bytes body;
+    testing::AppendId(body, "8SVX");
+    testing::AppendIffChunk(body, "VHDR", vhdr);
+    testing::AppendId(body, id);
+    testing::AppendBE32(body, size);
+    body.resize(body.size() + 16, 'x');
+    testing::AppendIffChunk(body, "BODY", Bytes(100, 1));
+    Bytes form;
+    testing::AppendId(form, "FORM");
+    testing::AppendBE32(form, static_cast<std::uint32_t>(body.size()));
+    form.insert(form.end(), body.begin(), body.end());
+    return form;
+}
+
+// libsndfile 1.2.0 reads some damaged headers forever: every such loop kept as a regression
+// case is told from its header, and lists and chunks as files hold them are read on.
+TEST(PrepareDecision, KnownDecoderLoopsAreToldFromTheHeader) {
+    for (const testing::RegressionCase &r : testing::FuzzRegressions("preparation")) {
+        if (r.name.rfind("loop-", 0) != 0 && r.name != "list-subchunk-size-wraps") {
+            continue;
+        }
+        SCOPED_TRACE(r.name);
+        const fuzzing::FuzzCase c = fuzzing::CarveCase(r.bytes);
+        EXPECT_NE(KnownDecoderLoop(c.sound).find("damaged header"), std::string::npos);
+    }
+    const Bytes info = Joined({{'I', 'N', 'F', 'O'}, Entry("ISFT", 6, 6), Entry("ICMT", 3, 4)});
+    struct Case {
+        const char *name;
+        Bytes image;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"LIST INFO before data", WaveWithList("LIST", info, false), false},
+        {"LIST INFO after data", WaveWithList("LIST", info, true), false},
+        {"LIST INFO in RIFX", WaveWithList("LIST", info, false, "RIFX"), false},
+        {"LIST adtl", WaveWithList("LIST", Joined({{'a', 'd', 't', 'l'}, Entry("labl", 8, 8)}),
+                                   false),
+         false},
+        // The list type is read as a marker, its first entry's identifier as a size.
+        {"LIST of another type", WaveWithList("LIST", Joined({{'w', 'x', 'y', 'z'}, info}), false),
+         false},
+        {"an entry larger than its list", WaveWithList("LIST", Joined({info, Entry("abcd", 0x7FFFFFF0, 8)}), true),
+         false},
+        {"an entry wrapping the count after data",
+         WaveWithList("LIST", Joined({info, Entry("abcd", 0xFFFFFFE0, 8)}), true), true},
+        {"top-level INFO wrapping the count", WaveWithList("INFO", Entry("abcd", 0xFFFFFFF8, 8), false),
+         true},
+        {"8SVX ANNO", Svx("ANNO", 16), false},
+        {"8SVX ANNO of 2^31", Svx("ANNO", 0x80000000u), true},
+        {"8SVX AUTH past the FORM", Svx("AUTH", 0x1000), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = KnownDecoderLoop(c.image);
+        EXPECT_EQ(why.find("damaged header") != std::string::npos, c.damaged) << why;
     }
 }
 
