@@ -8,6 +8,7 @@
 #include "prepare/decoder.h"
 #include "prepare/decoder_loops.h"
 #include "prepare/foreign_formats.h"
+#include "prepare/watchdog.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -187,7 +188,9 @@ SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
         throw PrepareError(damaged);
     }
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    return SndfileHandle(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    NoteDecoderProgress();  // the header parse returned
+    return file;
 }
 
 class SndfileStream : public SoundStream {
@@ -199,6 +202,7 @@ class SndfileStream : public SoundStream {
     const SF_INFO &Info() const { return info_; }
     std::size_t Read(float *out, std::size_t frames) override {
         const sf_count_t got = sf_readf_float(file_.get(), out, static_cast<sf_count_t>(frames));
+        NoteDecoderProgress();
         return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
     }
 

@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
+#include "prepare/watchdog.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/result_text.h"
@@ -160,8 +161,8 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     prepareOptions.pcm8 = options.Pcm8();
     prepare::PreparedInput prepared;
     try {
-        prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                         prepareOptions);
+        prepared = prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                           prepareOptions, input == "-" ? "standard input" : input);
     } catch (const prepare::PrepareError &e) {
         r.error = e.what();
         return r;

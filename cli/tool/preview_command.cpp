@@ -8,6 +8,7 @@
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
+#include "prepare/watchdog.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
@@ -188,7 +189,8 @@ int RunPreview(const Arguments &args) {
     how.pcm8 = r.pcm8;
     prepare::PreparedInput prepared;
     try {
-        prepared = prepare::PrepareInput(*image, how);
+        prepared = prepare::PrepareWatched(prepare::InputFile{*image, prepare::InputOrigin::File},
+                                           how, r.input);
     } catch (const prepare::PrepareError &e) {
         return Complain(kExitFailure, r.input + ": " + e.what());
     }

@@ -11,11 +11,15 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <stdexcept>
+#include <chrono>
 
 #include "fuzz/preparation/fuzz_options.h"
 #include "prepare/decoder_loops.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
+#include "prepare/watchdog.h"
 #include "support/alloc_seam.h"
 #include "support/fuzz_regressions.h"
 #include "support/wave_builder.h"
@@ -629,6 +633,44 @@ TEST(PrepareDecision, KnownDecoderLoopsAreToldFromTheHeader) {
         const std::string why = KnownDecoderLoop(c.image);
         EXPECT_EQ(why.find("damaged header") != std::string::npos, c.damaged) << why;
     }
+}
+
+// A decoding that stops making progress fails its input once the stall has passed; one that
+// makes progress may take as long as it needs; what the work throws reaches the caller.
+TEST(PrepareDecision, TheWatchdogEndsOnlyAStalledDecoding) {
+    using std::chrono::milliseconds;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RunWatched(
+            [] {
+                for (;;) {  // a decoder stand-in that never returns
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                }
+            },
+            "stuck.wav", milliseconds(300));
+        ADD_FAILURE() << "returned";
+    } catch (const PrepareError &e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read stuck.wav: the decoder made no progress for 0.300000 s; the file "
+                     "is probably damaged");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    int steps = 0;
+    RunWatched(
+        [&steps] {
+            for (; steps < 8; ++steps) {
+                std::this_thread::sleep_for(milliseconds(100));
+                NoteDecoderProgress();
+            }
+        },
+        "slow.wav", milliseconds(300));
+    EXPECT_EQ(steps, 8);
+
+    EXPECT_THROW(RunWatched([] { throw PrepareError("refused"); }, "x", milliseconds(300)),
+                 PrepareError);
+    EXPECT_THROW(RunWatched([] { throw std::bad_alloc(); }, "x", milliseconds(300)),
+                 std::bad_alloc);
 }
 
 // The native decoder reads the samples exactly as stored, in every build; what the library's

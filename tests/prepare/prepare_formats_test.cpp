@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <numbers>
 #include <string>
 
+#include "prepare/decoder_loops.h"
 #include "prepare/prepare.h"
+#include "prepare/watchdog.h"
 #include "sound_files.h"
 #include "support/alloc_seam.h"
 
@@ -406,6 +409,35 @@ TEST(PrepareFormats, FilesLongerThanTheHeadAreJudgedWhole) {
         ADD_FAILURE() << e.what();
     }
     std::remove(path.c_str());
+}
+
+// With the header checks off, libsndfile reads a known loop forever: the watchdog ends that
+// input after 10 s without progress, and the call returns.
+TEST(PrepareFormats, ADecoderThatLoopsFailsItsInputAfterTenSeconds) {
+    const char *root = std::getenv("ORUCNV_SOURCE_DIR");
+    const std::string path =
+        std::string(root ? root : ".") + "/fuzz/preparation/regressions/loop-list-after-data";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    InputFile input;
+    input.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    input.bytes.erase(input.bytes.begin());  // the fuzz case's option byte
+    test_seams::CheckKnownDecoderLoops(false);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        PrepareOptions resampled = Options();
+        resampled.rate = 16000;  // so that libsndfile decodes it
+        PrepareWatched(std::move(input), resampled, "loop.wav");
+        ADD_FAILURE() << "prepared";
+    } catch (const PrepareError &e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read loop.wav: the decoder made no progress for 10 s; the file is "
+                     "probably damaged");
+    }
+    test_seams::CheckKnownDecoderLoops(true);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(12));
 }
 
 // What libsndfile cannot read is refused with a line that names the format where its first
