@@ -212,6 +212,17 @@ class SndfileStream : public SoundStream {
     SndfileHandle file_;
 };
 
+// libsndfile's reason for an open that failed, in words that fit a file read from memory: an
+// MPEG stream its decoder gives up on is reported as a file that "does not exist or is not a
+// regular file (possibly a pipe?)", which is never the cause here.
+std::string OpenFailure() {
+    const std::string_view reason = sf_strerror(nullptr);
+    if (reason.starts_with("File does not exist")) {
+        return "its data is damaged, or in a form this build does not decode";
+    }
+    return std::string(reason);
+}
+
 }  // namespace
 
 std::string SoundHeadCheck(std::span<const std::uint8_t> head) {
@@ -246,7 +257,7 @@ OpenedSound OpenSound(std::span<const std::uint8_t> image) {
     SNDFILE *file = stream->File();
     const SF_INFO &info = stream->Info();
     if (!file) {
-        throw PrepareError(UnreadableInput(image, sf_strerror(nullptr)));
+        throw PrepareError(UnreadableInput(image, OpenFailure()));
     }
     if (info.channels < 1 || info.channels > 0xFFFF) {
         throw PrepareError("the input declares no usable channel count");

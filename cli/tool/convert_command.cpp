@@ -186,8 +186,20 @@ std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
     if (r.output.empty()) {
         return "no output given (-o)";
     }
+    const bool standardInput = std::count(r.inputs.begin(), r.inputs.end(), "-") > 0;
+    if (standardInput && std::any_of(r.tagFiles.begin(), r.tagFiles.end(),
+                                     [](const TagFile &t) { return t.path == "-"; })) {
+        return "standard input ('-') cannot be both the sound and a --tag-file text";
+    }
+    std::error_code ec;
+    if (r.inputs.size() == 1 && standardInput && r.output != "-" &&
+        std::filesystem::is_directory(NativePath(r.output), ec)) {
+        return "standard input ('-') has no name to make an output name from: -o needs a file "
+               "name, not the folder " +
+               r.output;
+    }
     if (r.inputs.size() > 1) {
-        if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
+        if (standardInput) {
             return "standard input ('-') can only be converted alone";
         }
         if (r.output == "-") {
@@ -271,7 +283,7 @@ void PrintTextWarnings(const Request &r) {
         return;
     }
     for (const std::string &warning : TextWarnings(r.options)) {
-        std::fprintf(stderr, "orucnv: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "orucnv: warning: %s\n", Printable(warning).c_str());
     }
 }
 
@@ -280,7 +292,8 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
         return;
     }
     for (const std::string &warning : r.warnings) {
-        std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), warning.c_str());
+        std::fprintf(stderr, "orucnv: %s: warning: %s\n", Printable(input).c_str(),
+                     Printable(warning).c_str());
     }
 }
 
@@ -334,7 +347,8 @@ int ConvertOne(const Request &r) {
     if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
-    std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
+    std::printf("%s -> %s (%d bytes)\n", Printable(input).c_str(), Printable(output).c_str(),
+                result.value);
     return kExitSuccess;
 }
 
@@ -360,7 +374,8 @@ class Progress {
         if (!r.ok) {
             ++failed_;
             Clear();
-            std::fprintf(stderr, "orucnv: %s: %s\n", input.c_str(), r.Describe().c_str());
+            std::fprintf(stderr, "orucnv: %s: %s\n", Printable(input).c_str(),
+                         Printable(r.Describe()).c_str());
         }
         Draw();
     }
@@ -450,7 +465,7 @@ int ConvertMany(const Request &r) {
         return kExitSuccess;
     }
     std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
-                 r.inputs.size() - failed, r.inputs.size(), r.output.c_str(), failed);
+                 r.inputs.size() - failed, r.inputs.size(), Printable(r.output).c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
 }
 

@@ -45,6 +45,10 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
         {"convert", wav, "-o", out, "--bogus"},
         {"convert", wav, "-o"},
         {"convert", wav, "-", "-o", folder.Path().string()},
+        // The sound and a tag text cannot both be standard input; nor can standard input,
+        // which has no name, go into a folder.
+        {"convert", "-", "-o", out, "--tag-file", "ST=-"},
+        {"convert", "-", "-o", folder.Path().string()},
         {"convert", wav, wav, "-o", folder.Path().string()},
         {"convert", wav, folder / "b.wav", "-o", wav},
         {"inspect"},
@@ -67,6 +71,34 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
             EXPECT_EQ(run.err.rfind("orucnv: ", 0), 0u) << run.err;
         }
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// Names and option values echoed in messages have their control bytes escaped, so that no
+// file name drives the terminal.
+TEST(ToolTest, MessagesEscapeControlBytes) {
+    const testing::ScratchFolder folder("escape");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 1, 2, 3})));
+    const std::string hostile = folder / "a\x1b]0;owned\x07" "b\r\xc2\x9b.wav";
+    struct Case {
+        std::vector<std::string> args;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"convert", hostile, "-o", folder / "out.mid"}, "a\\x1B]0;owned\\x07b\\x0D\\u009B.wav"},
+        {{"convert", wav, "-o", folder / "out.mid", "--mode", "\x1b[2J"}, "\\x1B[2J"},
+        {{"inspect", hostile}, "a\\x1B]0;owned\\x07b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const testing::ToolRun run = RunTool(c.args);
+        EXPECT_NE(run.exit, 0);
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+        for (const char control : {'\x1b', '\x07', '\r'}) {
+            EXPECT_EQ(run.err.find(control), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;
     }
 }
 

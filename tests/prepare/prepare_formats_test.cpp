@@ -440,6 +440,15 @@ TEST(PrepareFormats, ADecoderThatLoopsFailsItsInputAfterTenSeconds) {
     EXPECT_LT(took, std::chrono::seconds(12));
 }
 
+Bytes Mp3WithoutFrames() {
+    Bytes b = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 16};
+    b.resize(b.size() + 16, 0);
+    b.push_back(0xFF);
+    b.push_back(0xFB);
+    b.resize(b.size() + 50, 0);
+    return b;
+}
+
 // What libsndfile cannot read is refused with a line that names the format where its first
 // bytes tell it, and shows the pipe through ffmpeg that works.
 TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
@@ -454,6 +463,10 @@ TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
         {adts, "it is an AAC (ADTS) stream"},
         {{0x1A, 0x45, 0xDF, 0xA3, 0x9F, 0x42, 0x86, 0x81, 0x01, 0x42, 0xF7, 0x81}, "Matroska/WebM"},
         {Bytes(64, 0x55), "cannot read the input as a sound: "},
+        // A damaged MP3 (an ID3 tag, then a frame header and nothing of its frame) is named
+        // damaged, not a file that "does not exist" or a pipe.
+        {Mp3WithoutFrames(), "cannot read the input as a sound: its data is damaged, or in a "
+                             "form this build does not decode;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.named);
