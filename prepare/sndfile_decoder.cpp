@@ -275,7 +275,10 @@ OpenedSound OpenSound(std::span<const std::uint8_t> image) {
     decoded.speakers = Speakers(file, decoded.audio.channels);
     // Float samples of integer files at full scale +-1.0; float files as they are stored.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    opened.framesHint = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
+    // libsndfile names SF_COUNT_MAX frames where it does not know the count.
+    opened.framesHint = info.frames > 0 && info.frames != SF_COUNT_MAX
+                            ? static_cast<std::uint64_t>(info.frames)
+                            : 0;
     opened.stream = std::move(stream);
     return opened;
 }

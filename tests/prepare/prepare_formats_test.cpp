@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "prepare/decoder_loops.h"
@@ -447,6 +448,59 @@ Bytes Mp3WithoutFrames() {
     b.push_back(0xFB);
     b.resize(b.size() + 50, 0);
     return b;
+}
+
+// A FLAC whose stream information names `frames` frames (it holds 0.1 s of them).
+Bytes FlacClaiming(std::uint64_t frames) {
+    Bytes flac = WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 24000, 1, Tone(24000, 1, 0.1));
+    // The total sample count is the low 36 bits of the eight big-endian bytes at 18.
+    std::uint64_t packed = 0;
+    for (int i = 0; i < 8; ++i) {
+        packed = packed << 8 | flac[18 + i];
+    }
+    packed = (packed & ~((std::uint64_t{1} << 36) - 1)) | frames;
+    for (int i = 7; i >= 0; --i) {
+        flac[18 + i] = static_cast<std::uint8_t>(packed);
+        packed >>= 8;
+    }
+    return flac;
+}
+
+// A sound longer than the library takes at the target rate is refused before it is decoded,
+// naming its duration, the longest that fits and the way out.
+TEST(PrepareFormats, ASoundTooLongForTheLibraryIsRefusedFirst) {
+    const std::uint64_t thirteenHours = std::uint64_t{13} * 3600 * 24000;
+    struct Case {
+        const char *name;
+        std::optional<std::uint32_t> rate;
+        const char *refusal;  // "" when it is not refused for its length
+    };
+    const Case cases[] = {
+        {"13 h at 24000 Hz", std::nullopt,
+         "the sound lasts 13:00:00; at 24000 Hz mono the library takes at most 12:25:39: "
+         "--duration cuts it to fit, or a lower --rate makes room"},
+        {"13 h at 8000 Hz", 8000, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrepareOptions options = Options();
+        options.rate = c.rate;
+        std::string refusal;
+        testing::StartCountingAllocations();
+        try {
+            PrepareInput(FlacClaiming(thirteenHours), options);
+        } catch (const PrepareError &e) {
+            refusal = e.what();
+        }
+        const std::size_t largest = testing::LargestAllocation();
+        testing::DisarmAllocationFailure();
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(refusal, c.refusal);
+            EXPECT_LT(largest, std::size_t{1} << 24) << "refused before decoding";
+        } else {
+            EXPECT_EQ(refusal.find("lasts"), std::string::npos) << refusal;
+        }
+    }
 }
 
 // What libsndfile cannot read is refused with a line that names the format where its first
