@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "common/decoder_remarks.h"
 #include "tool/commands.h"
 
 namespace orucnv::tool {
@@ -26,12 +27,12 @@ std::string Printable(std::string_view text) {
 }
 
 int Complain(int code, const std::string &message) {
-    std::fprintf(stderr, "orucnv: %s\n", Printable(message).c_str());
+    std::fprintf(common::DiagnosticFile(), "orucnv: %s\n", Printable(message).c_str());
     return code;
 }
 
 void Note(const std::string &file, const std::string &note) {
-    std::fprintf(stderr, "orucnv: %s: %s\n", Printable(file).c_str(), Printable(note).c_str());
+    std::fprintf(common::DiagnosticFile(), "orucnv: %s: %s\n", Printable(file).c_str(), Printable(note).c_str());
 }
 
 }  // namespace orucnv::tool

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/captured_output.h"
+#include "common/decoder_remarks.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
@@ -160,12 +161,20 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
     prepare::PreparedInput prepared;
-    try {
-        prepared = prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                           prepareOptions, input == "-" ? "standard input" : input);
-    } catch (const prepare::PrepareError &e) {
-        r.error = e.what();
-        return r;
+    {
+        // What decoder libraries print while reading it is this input's, shown as its notes.
+        common::DecoderRemarks remarks;
+        try {
+            prepared = prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                               prepareOptions,
+                                               input == "-" ? "standard input" : input);
+        } catch (const prepare::PrepareError &e) {
+            r.error = e.what();
+            r.notes = DecoderNotes(remarks.Finish());
+            return r;
+        }
+        const std::vector<std::string> said = DecoderNotes(remarks.Finish());
+        prepared.notes.insert(prepared.notes.begin(), said.begin(), said.end());
     }
     if (options.prepare.dryRun) {
         r.ok = true;
@@ -228,6 +237,15 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
         }
     }
     return warnings;
+}
+
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines) {
+    std::vector<std::string> notes;
+    notes.reserve(lines.size());
+    for (const std::string &line : lines) {
+        notes.push_back("decoder: " + line);
+    }
+    return notes;
 }
 
 ConversionResult ConvertFile(const std::string &input, const std::string &output,

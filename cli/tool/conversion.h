@@ -37,6 +37,9 @@ struct ConversionResult {
     std::string Describe() const;       // one line: the failure and its meaning
 };
 
+// Decoder libraries' own lines as notes of the input ("decoder: ...").
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines);
+
 // Converts the sound in `input` ("-" for standard input) into the file `output`. With
 // --dry-run it prepares only and puts the description of the result in the notes.
 ConversionResult ConvertFile(const std::string &input, const std::string &output,

@@ -16,6 +16,7 @@
 
 #include "common/batch_support.h"
 #include "common/captured_output.h"
+#include "common/decoder_remarks.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
@@ -283,7 +284,7 @@ void PrintTextWarnings(const Request &r) {
         return;
     }
     for (const std::string &warning : TextWarnings(r.options)) {
-        std::fprintf(stderr, "orucnv: warning: %s\n", Printable(warning).c_str());
+        std::fprintf(common::DiagnosticFile(), "orucnv: warning: %s\n", Printable(warning).c_str());
     }
 }
 
@@ -292,7 +293,7 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
         return;
     }
     for (const std::string &warning : r.warnings) {
-        std::fprintf(stderr, "orucnv: %s: warning: %s\n", Printable(input).c_str(),
+        std::fprintf(common::DiagnosticFile(), "orucnv: %s: warning: %s\n", Printable(input).c_str(),
                      Printable(warning).c_str());
     }
 }
@@ -374,7 +375,7 @@ class Progress {
         if (!r.ok) {
             ++failed_;
             Clear();
-            std::fprintf(stderr, "orucnv: %s: %s\n", Printable(input).c_str(),
+            std::fprintf(common::DiagnosticFile(), "orucnv: %s: %s\n", Printable(input).c_str(),
                          Printable(r.Describe()).c_str());
         }
         Draw();
@@ -392,7 +393,7 @@ class Progress {
 
     void Clear() {
         if (bar_) {
-            std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+            std::fprintf(common::DiagnosticFile(), "\r%*s\r", kWidth + 24, "");
         }
     }
     void Draw() {
@@ -400,9 +401,9 @@ class Progress {
             return;
         }
         const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
-        std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+        std::fprintf(common::DiagnosticFile(), "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
                      std::string(kWidth - filled, '.').c_str(), done_, total_);
-        std::fflush(stderr);
+        std::fflush(common::DiagnosticFile());
     }
 
     std::mutex mutex_;
@@ -464,7 +465,7 @@ int ConvertMany(const Request &r) {
     if (failed == 0 && r.quiet) {
         return kExitSuccess;
     }
-    std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
+    std::fprintf(common::DiagnosticFile(), "orucnv: %zu of %zu converted into %s, %zu failed\n",
                  r.inputs.size() - failed, r.inputs.size(), Printable(r.output).c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/captured_output.h"
+#include "common/decoder_remarks.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
@@ -188,12 +189,20 @@ int RunPreview(const Arguments &args) {
     prepare::PrepareOptions how = r.prepare.options;
     how.pcm8 = r.pcm8;
     prepare::PreparedInput prepared;
+    common::DecoderRemarks remarks;
     try {
         prepared = prepare::PrepareWatched(prepare::InputFile{*image, prepare::InputOrigin::File},
                                            how, r.input);
     } catch (const prepare::PrepareError &e) {
+        for (const std::string &note : DecoderNotes(remarks.Finish())) {
+            if (!r.quiet) {
+                Note(r.input, note);
+            }
+        }
         return Complain(kExitFailure, r.input + ": " + e.what());
     }
+    const std::vector<std::string> said = DecoderNotes(remarks.Finish());
+    prepared.notes.insert(prepared.notes.begin(), said.begin(), said.end());
     for (const std::string &note : prepared.notes) {
         if (!r.quiet) {
             Note(r.input, note);
