@@ -165,9 +165,9 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
         // What decoder libraries print while reading it is this input's, shown as its notes.
         common::DecoderRemarks remarks;
         try {
-            prepared = prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                               prepareOptions,
-                                               input == "-" ? "standard input" : input);
+            prepared =
+                prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                        prepareOptions, input == "-" ? "standard input" : input);
         } catch (const prepare::PrepareError &e) {
             r.error = e.what();
             r.notes = DecoderNotes(remarks.Finish());

@@ -293,8 +293,8 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
         return;
     }
     for (const std::string &warning : r.warnings) {
-        std::fprintf(common::DiagnosticFile(), "orucnv: %s: warning: %s\n", Printable(input).c_str(),
-                     Printable(warning).c_str());
+        std::fprintf(common::DiagnosticFile(), "orucnv: %s: warning: %s\n",
+                     Printable(input).c_str(), Printable(warning).c_str());
     }
 }
 

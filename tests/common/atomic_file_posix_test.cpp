@@ -185,7 +185,7 @@ TEST_F(AtomicFilePosixTest, ALinkIsWrittenThrough) {
     fs::create_directories(path_ / "elsewhere");
     struct Case {
         const char *name;
-        const char *linkTarget;  // as stored in the link
+        const char *linkTarget;   // as stored in the link
         const char *finalTarget;  // where the bytes land, under the folder
         bool existing;
     };
@@ -232,7 +232,8 @@ TEST_F(AtomicFilePosixTest, DescriptorsAndDevicesAreWrittenInPlace) {
     ASSERT_EQ(::symlink(descriptor.c_str(), At("stdout").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", At("null").c_str()), 0);
     const std::string bytes = "MThd bytes";
-    for (const std::string &name : {At("stdout"), descriptor, At("null"), std::string("/dev/null")}) {
+    for (const std::string &name :
+         {At("stdout"), descriptor, At("null"), std::string("/dev/null")}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(WriteFileAtomically(name.c_str(), Data(bytes), bytes.size()),
                   WriteOutcome::Written);
@@ -277,8 +278,7 @@ TEST_F(AtomicFilePosixTest, ASignalRemovesTheNamedTemporary) {
     // Without a signal the named temporary becomes the file, and the handlers go again.
     common::test_seams::UseNamedTemporaries(true);
     const std::string bytes = "named";
-    EXPECT_EQ(WriteFileAtomically(path.c_str(), Data(bytes), bytes.size()),
-              WriteOutcome::Written);
+    EXPECT_EQ(WriteFileAtomically(path.c_str(), Data(bytes), bytes.size()), WriteOutcome::Written);
     common::test_seams::UseNamedTemporaries(false);
     EXPECT_EQ(Contents(path), bytes);
     EXPECT_EQ(Entries(), std::vector<std::string>{"signalled.mid"});
