@@ -19,13 +19,13 @@
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
+#include "common/numbers.h"
 #include "common/standard_streams.h"
 #include "orucnv/converter.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
-#include "tool/numbers.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
 
@@ -85,7 +85,7 @@ int SplitTag(const std::string &text, std::string &value) {
 void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     p.Value("mode", 0, "WORD", "a mode word", "the mode word (default 0x00005000, 4-bit ADPCM)",
             [&](const std::string &v) {
-                const auto n = ParseNumber(v, 0xFFFFFFFFu);
+                const auto n = common::ParseNumber(v, 0xFFFFFFFFu);
                 if (!n) {
                     return std::string("not a 32-bit number");
                 }
@@ -99,7 +99,7 @@ void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     });
     const auto byteValue = [](std::uint8_t &target) {
         return [&target](const std::string &v) {
-            const auto n = ParseNumber(v, 255);
+            const auto n = common::ParseNumber(v, 255);
             if (!n) {
                 return std::string("not a number from 0 to 255");
             }
@@ -145,7 +145,7 @@ void DeclareTexts(OptionParser &p, Request &r) {
 void DeclareRun(OptionParser &p, Request &r) {
     p.Value("jobs", 0, "N", "a number", "conversions run at once (default: the number of cores)",
             [&r](const std::string &v) {
-                const auto n = ParseNumber(v, 4096);
+                const auto n = common::ParseNumber(v, 4096);
                 if (!n || *n == 0) {
                     return std::string("not a number from 1 to 4096");
                 }

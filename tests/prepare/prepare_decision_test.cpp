@@ -628,6 +628,10 @@ TEST(PrepareDecision, CommandLineOptions) {
             << option.name;
     }
     EXPECT_NE(TakePrepareOption("pcm8", "", flags), "");
+    // A leading zero is decimal, as for every other numeric option (not octal: 5120 Hz).
+    PrepareFlags zero;
+    EXPECT_EQ(TakePrepareOption("rate", "012000", zero), "");
+    EXPECT_EQ(zero.options.rate, 12000u);
 
     for (const std::pair<std::string, std::string> &bad :
          {std::pair<std::string, std::string>{"rate", ""},
