@@ -17,10 +17,6 @@ constexpr std::array kCommands = {
 
 }  // namespace
 
-std::span<const Command> Commands() {
-    return kCommands;
-}
-
 const Command *FindCommand(const std::string &name) {
     const auto found = std::find_if(kCommands.begin(), kCommands.end(),
                                     [&](const Command &c) { return name == c.name; });

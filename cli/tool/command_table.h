@@ -2,7 +2,6 @@
 // --help is made from it, and the tests take the list of subcommands from that help.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "tool/commands.h"
@@ -15,9 +14,6 @@ struct Command {
     const char *summary;   // one line: "WAVE or AIFF sounds into device files"
     int (*run)(const Arguments &args);
 };
-
-// Every subcommand, in help order.
-std::span<const Command> Commands();
 
 // The command with that name, or nullptr.
 const Command *FindCommand(const std::string &name);

@@ -102,15 +102,6 @@ bool AiffReader::ReadUInt16(std::uint16_t &value) noexcept {
     return true;
 }
 
-bool AiffReader::ReadInt16(std::int16_t &value) noexcept {
-    std::uint16_t raw = 0;
-    if (!ReadUInt16(raw)) {
-        return false;
-    }
-    value = static_cast<std::int16_t>(raw);
-    return true;
-}
-
 bool AiffReader::ReadUInt32(std::uint32_t &value) noexcept {
     std::uint8_t bytes[4];
     if (!ReadBytes(bytes, 4)) {
