@@ -9,6 +9,7 @@
 #include "common/file_names.h"
 #include "common/standard_streams.h"
 #include "tool/command_table.h"
+#include "tool/failure.h"
 #include "tool/version_text.h"
 
 namespace {
@@ -29,7 +30,7 @@ int Run(const std::vector<std::string> &words) {
         return orucnv::tool::kExitSuccess;
     }
     if (const orucnv::tool::Command *found = orucnv::tool::FindCommand(command)) {
-        return found->run(args);
+        return orucnv::tool::RunCommand(found->run, args);
     }
     return orucnv::tool::Complain(orucnv::tool::kExitUsage,
                                   "unknown command " + command + " (see --help)");

@@ -2,14 +2,13 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "common/file_io.h"
 #include "tool/commands.h"
+#include "tool/failure.h"
 #include "tool/inspect_report.h"
 #include "tool/options.h"
 
 namespace orucnv::tool {
 
-using common::ReadWholeFile;
 namespace {
 
 constexpr const char *kUsage =
@@ -53,22 +52,18 @@ int RunInspect(const Arguments &args) {
     }
     const std::vector<std::string> &operands = taken.operands;
     if (operands.size() > 1) {
-        return Complain(kExitUsage, "inspect: one file at a time (see --help)");
+        FailUsage("inspect: one file at a time (see --help)");
     }
     if (operands.empty()) {
-        return Complain(kExitUsage, "inspect: no file given (see --help)");
+        FailUsage("inspect: no file given (see --help)");
     }
     const std::string &path = operands.front();
-    std::string error;
-    const auto image = ReadWholeFile(path, error);
-    if (!image) {
-        return Complain(kExitFailure, error);
-    }
-    const Inspection inspection = Inspect(path, *image);
+    const std::vector<std::uint8_t> image = ReadFile(path);
+    const Inspection inspection = Inspect(path, image);
     const bool written = json ? WriteInspectionJson(inspection, stdout)
                               : WriteInspectionText(inspection, TerminalTextStyle(), stdout);
     if (std::fflush(stdout) != 0 || !written) {
-        return Complain(kExitFailure, "inspect: cannot write the report to standard output");
+        Fail("inspect: cannot write the report to standard output");
     }
     return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
 }
