@@ -13,6 +13,7 @@
 #include "common/smf_reader.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
+#include "tool/failure.h"
 #include "tool/result_text.h"
 
 namespace orucnv::tool {
@@ -235,13 +236,9 @@ ConversionResult ConvertFile(const std::string &input, const std::string &output
     // program: a failure of one input, memory included, stays that input's failure.
     try {
         return ReadPrepareAndConvert(input, output, options);
-    } catch (const std::bad_alloc &) {
+    } catch (...) {
         ConversionResult r;
-        r.error = "out of memory";
-        return r;
-    } catch (const std::exception &e) {
-        ConversionResult r;
-        r.error = e.what();
+        r.error = CurrentFailure();
         return r;
     }
 }

@@ -51,9 +51,7 @@ int RunDecode(const Arguments &args) {
         FailUsage("decode: needs FILE and -o OUT.wav (see --help)");
     }
     const std::string &input = operands.front();
-    if (const std::string refused = RefuseOverwritingInputs({input}, {output}); !refused.empty()) {
-        FailUsage("decode: " + refused);
-    }
+    RefuseOverwritingInputs("decode", {input}, {output});
     std::string error;
     const auto decoded = DecodeDeviceFile(ReadFile(input), error);
     if (!decoded) {

@@ -107,10 +107,7 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
         FailUsage("preview: needs INPUT and -o OUT.wav (see --help)");
     }
     r.input = operands.front();
-    if (const std::string refused = RefuseOverwritingInputs({r.input}, {r.output, r.plot});
-        !refused.empty()) {
-        FailUsage("preview: " + refused);
-    }
+    RefuseOverwritingInputs("preview", {r.input}, {r.output, r.plot});
     return std::nullopt;
 }
 
