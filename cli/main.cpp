@@ -8,6 +8,7 @@
 
 #include "common/file_names.h"
 #include "common/standard_streams.h"
+#include "platform/console.h"
 #include "tool/command_table.h"
 #include "tool/failure.h"
 #include "tool/version_text.h"
@@ -47,9 +48,9 @@ int main(int argc, char **argv) {
     // The command keeps every name as UTF-8, so one in any script reaches the file functions
     // whole (Windows: the words come from the system as UTF-16, not through the ANSI code page).
     orucnv::common::UseNameEncoding(orucnv::common::NameEncoding::Utf8);
-    const orucnv::common::Utf8Console console;
+    const orucnv::tool::Utf8Console console;
     try {
-        return Run(orucnv::common::CommandLineWords(argc, argv));
+        return Run(orucnv::tool::CommandLineWords(argc, argv));
     } catch (const std::bad_alloc &) {
         return orucnv::tool::Complain(orucnv::tool::kExitFailure, "out of memory");
     } catch (const std::exception &e) {

@@ -7,10 +7,10 @@
 #include <new>
 #include <optional>
 
-#include "common/captured_output.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
+#include "platform/captured_output.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/failure.h"
@@ -87,7 +87,7 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     // A converter takes its output name in the ANSI code page (Windows), which cannot say this
     // one: it writes into memory instead, and the file is written here, atomically as the
     // converter would have written it.
-    common::CapturedOutput captured;
+    CapturedOutput captured;
     const auto capturedName = common::NarrowSystemName(captured.Path());
     ConversionResult r;
     r.output = output;
@@ -206,7 +206,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
     probe.mode = ORUCNV_MODE_ADPCM4;
     std::optional<std::vector<std::optional<std::string>>> stored;
     try {
-        common::CapturedOutput captured;
+        CapturedOutput captured;
         const ConversionResult r = ConvertImage(TwoSilentFrames(), captured.Path(), probe);
         std::string error;
         const auto bytes = captured.Take(error);

@@ -14,14 +14,14 @@
 #include <set>
 #include <thread>
 
-#include "common/batch_support.h"
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/numbers.h"
-#include "common/standard_streams.h"
 #include "orucnv/converter.h"
+#include "platform/batch_support.h"
+#include "platform/captured_output.h"
+#include "platform/console.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
@@ -32,10 +32,8 @@
 
 namespace orucnv::tool {
 
-using common::CapturedOutput;
 using common::NameOf;
 using common::NativePath;
-using common::StandardErrorIsTerminal;
 namespace {
 
 constexpr const char *kUsage =
@@ -425,8 +423,8 @@ int ConvertMany(const Request &r) {
     PrintTextWarnings(r);
     // Workers that each load and free the converter, and map and unmap their buffers, for
     // every file would wait on each other in the kernel.
-    common::KeepFreedMemoryForReuse();
-    const common::PinnedLibrary converter(CNV_LIBRARY_NAME);
+    KeepFreedMemoryForReuse();
+    const PinnedLibrary converter(CNV_LIBRARY_NAME);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());

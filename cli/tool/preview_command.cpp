@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
+#include "platform/captured_output.h"
 #include "prepare/prepare.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
@@ -24,7 +24,6 @@ namespace orucnv::tool {
 using device::DecodeDeviceFile;
 
 using common::Bytes;
-using common::CapturedOutput;
 namespace {
 
 constexpr const char *kUsage =

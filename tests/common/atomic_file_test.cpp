@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/temporary_name.h"
 
@@ -218,18 +217,6 @@ TEST(FileIdentityTest, KnowsOneFileUnderEverySpelling) {
     }
     EXPECT_FALSE(common::SameFile(folder / "missing.wav", folder / "missing.wav"))
         << "no file, so not one file";
-}
-
-TEST(CapturedOutputTest, GivesBackWhatTheConverterWrote) {
-    // More than a pipe holds at once, so the capture must drain as the writer writes.
-    const std::vector<std::uint8_t> bytes = Pattern(1u << 20);
-    common::CapturedOutput captured;
-    ASSERT_EQ(WriteFileAtomically(captured.Path().c_str(), bytes.data(), bytes.size()),
-              WriteOutcome::Written);
-    std::string error;
-    const auto back = captured.Take(error);
-    ASSERT_TRUE(back.has_value()) << error;
-    EXPECT_EQ(*back, bytes);
 }
 
 }  // namespace

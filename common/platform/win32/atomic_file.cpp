@@ -88,8 +88,9 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
         if (h == INVALID_HANDLE_VALUE) {
             return WriteOutcome::CannotCreate;
         }
-        Handle file(h);
+        // The name is released after the handle is closed: Windows deletes no file that is open.
         TemporaryName temporary(std::move(name));
+        Handle file(h);
         if (!WriteAll(file.Get(), data, size) ||
             !FlushToDisk()(reinterpret_cast<std::intptr_t>(file.Get())) || !file.Close()) {
             return WriteOutcome::WriteFailed;
