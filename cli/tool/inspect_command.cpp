@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "output/inspect_json.h"
+#include "output/inspect_text.h"
 #include "tool/commands.h"
 #include "tool/failure.h"
-#include "tool/inspect_report.h"
+#include "tool/inspection.h"
 #include "tool/options.h"
 
 namespace orucnv::tool {
@@ -28,14 +30,15 @@ constexpr const char *kFooter =
 
 // Texts are shown as UTF-8 when the user's character set is UTF-8: the locale's multibyte
 // conversion then takes the two- and three-byte sequences of U+00F6 and U+20AC whole.
-TextStyle TerminalTextStyle() {
+output::TextStyle TerminalTextStyle() {
     const auto decodes = [](const char *bytes, std::size_t size, wchar_t expected) {
         std::mbstate_t state{};
         wchar_t wide = 0;
         return std::mbrtowc(&wide, bytes, size, &state) == size && wide == expected;
     };
-    return decodes("\xC3\xB6", 2, 0xF6) && decodes("\xE2\x82\xAC", 3, 0x20AC) ? TextStyle::Utf8
-                                                                              : TextStyle::Ascii;
+    return decodes("\xC3\xB6", 2, 0xF6) && decodes("\xE2\x82\xAC", 3, 0x20AC)
+               ? output::TextStyle::Utf8
+               : output::TextStyle::Ascii;
 }
 
 }  // namespace
@@ -60,8 +63,9 @@ int RunInspect(const Arguments &args) {
     const std::string &path = operands.front();
     const std::vector<std::uint8_t> image = ReadFile(path);
     const Inspection inspection = Inspect(path, image);
-    const bool written = json ? WriteInspectionJson(inspection, stdout)
-                              : WriteInspectionText(inspection, TerminalTextStyle(), stdout);
+    const bool written = json
+                             ? output::WriteInspectionJson(inspection, stdout)
+                             : output::WriteInspectionText(inspection, TerminalTextStyle(), stdout);
     if (std::fflush(stdout) != 0 || !written) {
         Fail("inspect: cannot write the report to standard output");
     }
