@@ -1,6 +1,6 @@
 #include "reader/contents_block.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 int TagSlot(const std::string &tag) {
     for (std::size_t i = 0; i < kContentsTags.size(); ++i) {
@@ -56,4 +56,4 @@ ContentsBlock ParseContentsBlock(std::span<const std::uint8_t> block) {
     return out;
 }
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -5,7 +5,7 @@
 
 #include "reader/seven_bit.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 namespace {
 
 constexpr std::uint8_t kPrefix[3] = {0x43, 0x79, 0x06};
@@ -312,4 +312,4 @@ DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file, Ke
     return report;
 }
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -5,8 +5,8 @@
 
 namespace orucnv::output {
 
-using device::DeviceMessage;
-using device::MessageKind;
+using reader::DeviceMessage;
+using reader::MessageKind;
 
 // printf into a string of any length: texts and file names are not cut.
 std::string Printf(const char *format, ...) {
@@ -197,9 +197,9 @@ const char *KindName(MessageKind kind) {
 namespace {
 
 std::string StreamFlagsText(std::uint8_t flags) {
-    std::string s = device::EncodingName(static_cast<device::StreamEncoding>(flags & 3));
-    s += (flags & device::kStereoFlag) ? ", stereo" : ", mono";
-    if (flags & device::kMoreBlocksFlag) {
+    std::string s = reader::EncodingName(static_cast<reader::StreamEncoding>(flags & 3));
+    s += (flags & reader::kStereoFlag) ? ", stereo" : ", mono";
+    if (flags & reader::kMoreBlocksFlag) {
         s += ", more blocks follow";
     }
     return s;

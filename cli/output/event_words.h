@@ -26,9 +26,9 @@ std::string Quoted(smf::ByteSpan bytes, TextStyle style);
 std::string Count(std::size_t n, const char *singular, const char *plural);
 smf::ByteSpan AsSpan(const std::string &s);
 // "contents information", "stream data", ...
-const char *KindName(device::MessageKind kind);
+const char *KindName(reader::MessageKind kind);
 // One line of the event list; `message` is the device message the event carries, if any.
 std::string DescribeEvent(smf::ByteSpan image, const smf::Event &e,
-                          const device::DeviceMessage *message, TextStyle style);
+                          const reader::DeviceMessage *message, TextStyle style);
 
 }  // namespace orucnv::output

@@ -6,8 +6,8 @@
 namespace orucnv::output {
 namespace {
 
-using device::DeviceMessage;
-using device::MessageKind;
+using reader::DeviceMessage;
+using reader::MessageKind;
 using tool::Inspection;
 using tool::InspectionVisitor;
 
@@ -35,14 +35,14 @@ void JsonEvent(output::JsonWriter &j, smf::ByteSpan image, const smf::Event &e,
     j.EndObject();
 }
 
-void JsonContentsBlock(output::JsonWriter &j, const device::ContentsBlock &block) {
+void JsonContentsBlock(output::JsonWriter &j, const reader::ContentsBlock &block) {
     j.Key("codeType");
     j.Unsigned(block.codeType);
     j.Key("declaredLength");
     j.Unsigned(block.declaredLength);
     j.Key("entries");
     j.BeginArray();
-    for (const device::ContentsEntry &e : block.entries) {
+    for (const reader::ContentsEntry &e : block.entries) {
         j.BeginObject();
         j.Key("tag");
         j.Text(AsSpan(e.tag));
@@ -83,7 +83,7 @@ void JsonMessage(output::JsonWriter &j, const DeviceMessage &m) {
             j.Key("flags");
             j.Unsigned(m.flags);
             j.Key("moreBlocks");
-            j.Bool((m.flags & device::kMoreBlocksFlag) != 0);
+            j.Bool((m.flags & reader::kMoreBlocksFlag) != 0);
             j.Key("rate");
             j.Unsigned(m.rate);
             j.Key("streamBytes");
@@ -185,12 +185,12 @@ class JsonRenderer final : public InspectionVisitor {
         j_.BeginArray();
     }
 
-    void Stream(const device::Stream &s) override {
+    void Stream(const reader::Stream &s) override {
         j_.BeginObject();
         j_.Key("stream");
         j_.Unsigned(s.number);
         j_.Key("encoding");
-        j_.String(device::EncodingName(s.Encoding()));
+        j_.String(reader::EncodingName(s.Encoding()));
         j_.Key("channels");
         j_.Unsigned(s.Channels());
         j_.Key("flags");
@@ -218,7 +218,7 @@ class JsonRenderer final : public InspectionVisitor {
 
     void EndStreams() override { j_.EndArray(); }
 
-    void NoteOff(const device::DeviceReport &report) override {
+    void NoteOff(const reader::DeviceReport &report) override {
         j_.Key("noteOff");
         if (!report.noteOff.found) {
             j_.Null();

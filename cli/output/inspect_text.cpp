@@ -5,8 +5,8 @@
 namespace orucnv::output {
 namespace {
 
-using device::DeviceMessage;
-using device::MessageKind;
+using reader::DeviceMessage;
+using reader::MessageKind;
 using tool::Inspection;
 using tool::InspectionVisitor;
 
@@ -60,24 +60,24 @@ class TextRenderer final : public InspectionVisitor {
         if (m.kind == MessageKind::DataChunk && m.block.signatureFound) {
             out_ += Printf("contents data block \"Dch\": code type 0x%02X, %u bytes of entries\n",
                            m.block.codeType, m.block.declaredLength);
-            for (const device::ContentsEntry &e : m.block.entries) {
+            for (const reader::ContentsEntry &e : m.block.entries) {
                 out_ += "  " + Quoted(AsSpan(e.tag), style_) + " " + Quoted(e.text, style_) +
                         Printf(" (%zu bytes)\n", e.text.size());
             }
         }
     }
 
-    void Stream(const device::Stream &st) override {
+    void Stream(const reader::Stream &st) override {
         out_ +=
             Printf("stream %u: %s, %s, %u Hz, %s, %zu bytes, %llu frames, %.3f s%s\n", st.number,
-                   device::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
+                   reader::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
                    st.rate, Count(st.blocks, "block", "blocks").c_str(), st.bytes.size(),
                    static_cast<unsigned long long>(st.TimingFrames()), st.DurationSeconds(),
                    st.ended ? ", closed by a stream-end message" : "");
     }
 
-    void NoteOff(const device::DeviceReport &report) override {
-        const device::NoteOff &n = report.noteOff;
+    void NoteOff(const reader::DeviceReport &report) override {
+        const reader::NoteOff &n = report.noteOff;
         if (!n.found) {
             return;
         }
@@ -109,7 +109,7 @@ class TextRenderer final : public InspectionVisitor {
         }
     }
 
-    void Problems(const device::Stream &st) override {
+    void Problems(const reader::Stream &st) override {
         for (const std::string &p : st.problems) {
             Problem(Printf("note: stream %u: ", st.number) + p);
         }

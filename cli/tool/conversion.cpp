@@ -121,14 +121,14 @@ std::vector<std::uint8_t> TwoSilentFrames() {
 // holds no such block.
 std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common::Bytes &image) {
     const smf::File file = smf::ReadFile(image);
-    const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
-    for (const device::DeviceMessage &m : report.messages) {
-        if (m.kind != device::MessageKind::DataChunk) {
+    const reader::DeviceReport report = reader::DecodeDeviceMessages(image, file);
+    for (const reader::DeviceMessage &m : report.messages) {
+        if (m.kind != reader::MessageKind::DataChunk) {
             continue;
         }
         std::vector<std::optional<std::string>> texts(ORUCNV_TEXT_SLOT_COUNT);
-        for (const device::ContentsEntry &e : m.block.entries) {
-            const int slot = device::TagSlot(e.tag);
+        for (const reader::ContentsEntry &e : m.block.entries) {
+            const int slot = reader::TagSlot(e.tag);
             if (slot >= 0) {
                 texts[static_cast<std::size_t>(slot)] = std::string(e.text.begin(), e.text.end());
             }
@@ -194,7 +194,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
         const std::string &text = options.texts[slot];
         anyText = anyText || !text.empty();
         if (text.size() > kKeptTextBytes) {
-            warnings.push_back(std::string(device::kContentsTags[slot]) +
+            warnings.push_back(std::string(reader::kContentsTags[slot]) +
                                ": the text is longer than 256 bytes; only the first 256 are "
                                "kept");
         }
@@ -222,7 +222,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
             continue;
         }
         if (!stored || !(*stored)[slot] || (*stored)[slot]->empty()) {
-            warnings.push_back(std::string(device::kContentsTags[slot]) +
+            warnings.push_back(std::string(reader::kContentsTags[slot]) +
                                ": the text is not valid in the user's character set, so it "
                                "cannot be converted to UTF-8 and is stored empty");
         }

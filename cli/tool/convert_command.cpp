@@ -76,7 +76,7 @@ int SplitTag(const std::string &text, std::string &value) {
     std::transform(tag.begin(), tag.end(), tag.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     value = text.substr(eq + 1);
-    return device::TagSlot(tag);
+    return reader::TagSlot(tag);
 }
 
 // --mode, --pcm8, --code-type and --class: what the library is asked to make.

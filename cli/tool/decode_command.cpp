@@ -11,7 +11,7 @@
 
 namespace orucnv::tool {
 
-using device::DecodeDeviceFile;
+using reader::DecodeDeviceFile;
 
 namespace {
 
@@ -62,7 +62,7 @@ int RunDecode(const Arguments &args) {
             Note(input, "warning: " + w);
         }
     }
-    WriteFile(output, audio_out::MakeWave16(decoded->audio));
+    WriteFile(output, reader::MakeWave16(decoded->audio));
     return kExitSuccess;
 }
 

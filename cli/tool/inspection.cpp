@@ -3,7 +3,7 @@
 namespace orucnv::tool {
 namespace {
 
-using device::DeviceMessage;
+using reader::DeviceMessage;
 
 // Calls `visit` with every device message of the file, in file order, with its track and index.
 template <typename Visit>
@@ -12,7 +12,7 @@ void ForEachDeviceMessage(const Inspection &in, Visit visit) {
         smf::TrackEvents events(in.image, in.file.tracks[t]);
         smf::Event e;
         for (std::size_t i = 0; events.Next(e); ++i) {
-            if (auto m = device::DecodeDeviceMessage(in.image, e)) {
+            if (auto m = reader::DecodeDeviceMessage(in.image, e)) {
                 m->track = t;
                 m->eventIndex = i;
                 visit(*m);
@@ -28,7 +28,7 @@ Inspection Inspect(std::string name, smf::ByteSpan image) {
     in.name = std::move(name);
     in.image = image;
     in.file = smf::ReadFile(image, {.keepEvents = false});
-    in.device = device::DecodeDeviceMessages(image, in.file, device::KeepMessages::No);
+    in.device = reader::DecodeDeviceMessages(image, in.file, reader::KeepMessages::No);
     return in;
 }
 
@@ -40,7 +40,7 @@ void Walk(const Inspection &in, InspectionVisitor &v) {
         smf::TrackEvents events(in.image, in.file.tracks[t]);
         smf::Event e;
         while (events.Next(e)) {
-            const auto message = device::DecodeDeviceMessage(in.image, e);
+            const auto message = reader::DecodeDeviceMessage(in.image, e);
             v.Event(e, message ? &*message : nullptr);
         }
         v.EndTrack();
@@ -50,7 +50,7 @@ void Walk(const Inspection &in, InspectionVisitor &v) {
     ForEachDeviceMessage(in, [&v](const DeviceMessage &m) { v.Message(m); });
     v.EndMessages();
     v.BeginStreams();
-    for (const device::Stream &s : in.device.streams) {
+    for (const reader::Stream &s : in.device.streams) {
         v.Stream(s);
     }
     v.EndStreams();
@@ -66,7 +66,7 @@ void Walk(const Inspection &in, InspectionVisitor &v) {
                 v.Problems(m);
             }
         });
-        for (const device::Stream &s : in.device.streams) {
+        for (const reader::Stream &s : in.device.streams) {
             v.Problems(s);
         }
     }

@@ -16,7 +16,7 @@ struct Inspection {
     std::string name;
     smf::ByteSpan image;
     smf::File file;               // tracks with their event counts, findings
-    device::DeviceReport device;  // the streams and the note-off
+    reader::DeviceReport device;  // the streams and the note-off
 };
 
 Inspection Inspect(std::string name, smf::ByteSpan image);
@@ -32,22 +32,22 @@ class InspectionVisitor {
     virtual void Begin(const Inspection &in) = 0;
     virtual void BeginTracks() {}
     virtual void BeginTrack(std::size_t index, const smf::Track &track) = 0;
-    virtual void Event(const smf::Event &event, const device::DeviceMessage *message) = 0;
+    virtual void Event(const smf::Event &event, const reader::DeviceMessage *message) = 0;
     virtual void EndTrack() {}
     virtual void EndTracks() {}
     virtual void BeginMessages() {}
-    virtual void Message(const device::DeviceMessage &message) = 0;
+    virtual void Message(const reader::DeviceMessage &message) = 0;
     virtual void EndMessages() {}
     virtual void BeginStreams() {}
-    virtual void Stream(const device::Stream &stream) = 0;
+    virtual void Stream(const reader::Stream &stream) = 0;
     virtual void EndStreams() {}
-    virtual void NoteOff(const device::DeviceReport &report) = 0;
+    virtual void NoteOff(const reader::DeviceReport &report) = 0;
     virtual void BeginFindings() {}
     virtual void Finding(const smf::Finding &finding) = 0;
     virtual void EndFindings() {}
     virtual bool ListsProblemsApart() const { return false; }
-    virtual void Problems(const device::DeviceMessage &) {}
-    virtual void Problems(const device::Stream &) {}
+    virtual void Problems(const reader::DeviceMessage &) {}
+    virtual void Problems(const reader::Stream &) {}
     virtual void End(const Inspection &in) = 0;
 };
 

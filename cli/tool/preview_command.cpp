@@ -21,7 +21,7 @@
 
 namespace orucnv::tool {
 
-using device::DecodeDeviceFile;
+using reader::DecodeDeviceFile;
 
 using common::Bytes;
 namespace {
@@ -67,8 +67,8 @@ OptionParser PreviewOptionsParser(Request &r) {
 
 // Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
 // widened by a shift of 8 as the device widens 8-bit PCM).
-audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
-    audio_out::PcmAudio audio;
+reader::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
+    reader::PcmAudio audio;
     audio.channels = frames.channels;
     audio.rate = frames.rate;
     audio.samples.reserve(frames.samples.size());
@@ -82,7 +82,7 @@ audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
 // The input to compare the rendition against: an image that went over as it stands, read as the
 // library reads it; otherwise the input before preparation, at the rate and channel count of
 // the prepared image.
-audio_out::PcmAudio Reference(const Bytes &image, const prepare::PreparedInput &prepared) {
+reader::PcmAudio Reference(const Bytes &image, const prepare::PreparedInput &prepared) {
     if (prepared.passedThrough) {
         return Sixteen(prepare::DecodeNativePcm(image));
     }
@@ -112,7 +112,7 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
 
 // The device's rendition of the prepared image: converted into memory (the device file is only
 // looked at, never written) and decoded.
-device::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &prepared) {
+reader::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &prepared) {
     ConvertOptions options;
     options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
     CapturedOutput captured;
@@ -134,9 +134,9 @@ device::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &pr
 }
 
 // Writes the rendition and the plot, and prints the figure.
-void WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
-                    const device::DecodedFile &decoded) {
-    WriteFile(r.output, audio_out::MakeWave16(decoded.audio));
+void WriteAndReport(const Request &r, const reader::PcmAudio &input,
+                    const reader::DecodedFile &decoded) {
+    WriteFile(r.output, reader::MakeWave16(decoded.audio));
     const SnrResult snr = SignalToNoise(input, decoded.audio);
     if (!r.plot.empty()) {
         const std::string svg = output::PlotComparison(
@@ -180,7 +180,7 @@ int RunPreview(const Arguments &args) {
             Note(r.input, note);
         }
     }
-    audio_out::PcmAudio reference;
+    reader::PcmAudio reference;
     try {
         reference = Reference(input.bytes, prepared);
     } catch (const prepare::PrepareError &e) {

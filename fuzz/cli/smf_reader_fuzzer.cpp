@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/device_decoding.h"
 #include "output/inspect_json.h"
 #include "output/inspect_text.h"
+#include "reader/device_decoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const orucnv::smf::ByteSpan image(data, size);
@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)orucnv::output::InspectionText(inspection, orucnv::output::TextStyle::Utf8);
     (void)orucnv::output::InspectionJson(inspection);
     std::string error;
-    (void)orucnv::device::DecodeDeviceFile(image, error);
+    (void)orucnv::reader::DecodeDeviceFile(image, error);
     return 0;
 }
