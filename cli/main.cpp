@@ -20,6 +20,7 @@ constexpr const char *kHelp =
     "  inspect FILE [--json]        what a device file holds\n"
     "  decode FILE -o OUT.wav       the device's rendition as 16-bit WAVE\n"
     "  preview INPUT -o OUT.wav     convert and decode, and print the signal-to-noise ratio\n"
+    "  serve [--port N] [--open]    a page for converting in a web browser on this computer\n"
     "\n"
     "'orucnv COMMAND --help' describes each command; 'orucnv --version' names the\n"
     "versions of the tool and of the libraries it uses.\n";
@@ -50,6 +51,9 @@ int Run(const std::vector<std::string> &words) {
     }
     if (command == "preview") {
         return orucnv::tool::RunPreview(args);
+    }
+    if (command == "serve") {
+        return orucnv::tool::RunServe(args);
     }
     return orucnv::tool::Complain(orucnv::tool::kExitUsage,
                                   "unknown command " + command + " (see --help)");

@@ -1,6 +1,4 @@
 // orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -14,6 +12,7 @@
 #include "tool/conversion.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/reference_audio.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
@@ -63,38 +62,6 @@ OptionParser PreviewOptionsParser(Request &r) {
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.prepare);
     return p;
-}
-
-// Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
-// widened by a shift of 8 as the device widens 8-bit PCM).
-audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
-    audio_out::PcmAudio audio;
-    audio.channels = frames.channels;
-    audio.rate = frames.rate;
-    audio.samples.reserve(frames.samples.size());
-    for (float s : frames.samples) {
-        const long v = std::lround(static_cast<double>(s) * 32768.0);
-        audio.samples.push_back(static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
-    }
-    return audio;
-}
-
-// The input to compare the rendition against: an image that went over as it stands, read as the
-// library reads it; otherwise the input before preparation, at the rate and channel count of
-// the prepared image.
-std::optional<audio_out::PcmAudio> Reference(const Bytes &image,
-                                             const prepare::PreparedInput &prepared,
-                                             std::string &error) {
-    try {
-        if (prepared.passedThrough) {
-            return Sixteen(prepare::DecodeNativePcm(image));
-        }
-        return Sixteen(
-            prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels));
-    } catch (const prepare::PrepareError &e) {
-        error = e.what();
-        return std::nullopt;
-    }
 }
 
 // Parses the arguments into `r`. An exit code when the command ends here: help was asked, or
@@ -197,7 +164,8 @@ int RunPreview(const Arguments &args) {
             Note(r.input, note);
         }
     }
-    const auto input = Reference(*image, prepared, error);
+    const auto input = ReferenceAudio(*image, prepared.passedThrough, prepared.rate,
+                                      prepared.channels, error);
     if (!input) {
         return Complain(kExitFailure, r.input + ": " + error);
     }
