@@ -1,4 +1,5 @@
 // orucnv serve [--port N] [--open]
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -56,15 +57,21 @@ int RunServe(const Arguments &args) {
     std::fflush(stdout);
     std::fprintf(stderr, "orucnv: serving the page on this computer only; Ctrl-C stops it\n");
     bool listened = true;
+    std::atomic<bool> stopping{false};
+    // A server that stops listening by itself ends the wait; one that was stopped leaves no
+    // request behind to end the program when the signals are taken back.
     std::thread answering([&] {
         listened = server->Run();
-        stop.Raise();
+        if (!stopping) {
+            stop.Raise();
+        }
     });
     if (open && !serve::OpenInBrowser(server->Address())) {
         std::fprintf(stderr, "orucnv: serve: cannot start a web browser; open %s yourself\n",
                      server->Address().c_str());
     }
     stop.Wait();
+    stopping = true;
     server->Stop();
     answering.join();
     if (!listened) {
