@@ -238,6 +238,10 @@ class Page {
       drop.classList.remove('dragging');
       const files = event.dataTransfer && event.dataTransfer.files;
       if (files && files.length > 0) {
+        // The picker shows the dropped sound too, so the page says one thing.
+        const one = new DataTransfer();
+        one.items.add(files[0]);
+        this.soundInput.files = one.files;
         this.choose(files[0]);
       }
     });
@@ -296,6 +300,7 @@ class Page {
     } catch (error) {
       this.status(`The conversion did not run: ${error.message}`, 'error');
     } finally {
+      this.reveal();
       button.removeAttribute('aria-busy');
     }
   }
@@ -333,6 +338,13 @@ class Page {
     }
     document.getElementById('inspect').textContent = result.inspect.join('\n');
     document.getElementById('outcome').hidden = false;
+  }
+
+  // The answer is where the eyes and the keyboard go next (on a phone it is far below).
+  reveal() {
+    const status = document.getElementById('status');
+    status.focus({ preventScroll: true });
+    document.getElementById('result').scrollIntoView({ block: 'start' });
   }
 
   showSummary(result) {
