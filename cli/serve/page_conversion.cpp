@@ -141,8 +141,8 @@ void WriteSummary(JsonWriter &j, const common::Bytes &file, const tool::Inspecti
     j.EndObject();
     j.Key("inspect");
     j.BeginArray();
-    for (const std::string &line : InspectSummary(tool::InspectionText(inspection,
-                                                                       tool::TextStyle::Utf8))) {
+    for (const std::string &line :
+         InspectSummary(tool::InspectionText(inspection, tool::TextStyle::Utf8))) {
         j.Text(AsBytes(line));
     }
     j.EndArray();
@@ -158,8 +158,9 @@ void WriteRendition(JsonWriter &j, PageDocument &doc, const PageConversionReques
         doc.Add("warning", "orucnv: " + fileName + ": " + error + "; nothing decoded");
         return;
     }
+    const std::string warningOfFile = "orucnv: " + fileName + ": warning: ";
     for (const std::string &w : decoded->warnings) {
-        doc.Add("warning", "orucnv: " + fileName + ": warning: " + w);
+        doc.Add("warning", warningOfFile + w);
     }
     j.Key("rendition");
     j.String(Base64(audio_out::MakeWave16(decoded->audio)));
@@ -174,9 +175,9 @@ void WriteRendition(JsonWriter &j, PageDocument &doc, const PageConversionReques
     j.Key("snr");
     j.String(decibels);
     j.Key("plot");
-    j.String(output::PlotComparison(*input, decoded->audio,
-                                    request.soundName + ": " + decoded->description + ", SNR " +
-                                        decibels));
+    j.String(output::PlotComparison(
+        *input, decoded->audio,
+        request.soundName + ": " + decoded->description + ", SNR " + decibels));
     doc.Add("note", request.soundName + ": " + decoded->description + ", SNR " + decibels +
                         " over " + std::to_string(snr.frames) + " frames");
 }
@@ -236,8 +237,9 @@ std::string ConvertForPage(const PageConversionRequest &request) {
                              Renamed(Renamed(result.Describe(), input, name), output, fileName));
         return doc.Failed();
     }
+    const std::string warningOfSound = "orucnv: " + name + ": warning: ";
     for (const std::string &warning : result.warnings) {
-        doc.Add("warning", "orucnv: " + name + ": warning: " + warning);
+        doc.Add("warning", warningOfSound + warning);
     }
     const auto file = common::ReadWholeFile(output, error);
     if (!file) {

@@ -20,7 +20,8 @@ constexpr const char *kUsage =
     "Serves a page that converts sounds as 'orucnv convert' does, for use in a web browser on\n"
     "this computer: it listens on 127.0.0.1 only and prints its address. Ctrl-C stops it.\n"
     "\n";
-constexpr const char *kFooter = "\nExit status: 0 stopped, 1 the server could not start, 2 a usage error.\n";
+constexpr const char *kFooter =
+    "\nExit status: 0 stopped, 1 the server could not start, 2 a usage error.\n";
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 namespace orucnv::tool {
 
 int RunServe(const Arguments &) {
-    return Complain(kExitFailure, "serve: this build has no HTTP server (made without cpp-httplib)");
+    return Complain(kExitFailure,
+                    "serve: this build has no HTTP server (made without cpp-httplib)");
 }
 
 }  // namespace orucnv::tool

@@ -194,7 +194,7 @@ struct PageServer::State {
             }
         });
         http.set_exception_handler(
-            [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+            [](const httplib::Request &, httplib::Response &res, const std::exception_ptr &) {
                 res.status = 500;
                 res.set_content("the conversion failed inside the server\n",
                                 "text/plain; charset=utf-8");
@@ -217,7 +217,9 @@ PageServer::PageServer(std::uint16_t port) : state_(std::make_unique<State>()) {
 
 PageServer::~PageServer() = default;
 
-std::uint16_t PageServer::Port() const { return static_cast<std::uint16_t>(state_->port); }
+std::uint16_t PageServer::Port() const {
+    return static_cast<std::uint16_t>(state_->port);
+}
 
 std::string PageServer::Address() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/";

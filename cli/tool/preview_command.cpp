@@ -164,8 +164,8 @@ int RunPreview(const Arguments &args) {
             Note(r.input, note);
         }
     }
-    const auto input = ReferenceAudio(*image, prepared.passedThrough, prepared.rate,
-                                      prepared.channels, error);
+    const auto input =
+        ReferenceAudio(*image, prepared.passedThrough, prepared.rate, prepared.channels, error);
     if (!input) {
         return Complain(kExitFailure, r.input + ": " + error);
     }

@@ -41,7 +41,9 @@ void StopRequest::Wait() {
     }
 }
 
-void StopRequest::Raise() { kill(getpid(), SIGTERM); }
+void StopRequest::Raise() {
+    kill(getpid(), SIGTERM);
+}
 
 bool OpenInBrowser(const std::string &address) {
     std::string program = "xdg-open";

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "serve/platform.h"
 
@@ -26,9 +26,13 @@ StopRequest::~StopRequest() {
     stopEvent = nullptr;
 }
 
-void StopRequest::Wait() { WaitForSingleObject(stopEvent, INFINITE); }
+void StopRequest::Wait() {
+    WaitForSingleObject(stopEvent, INFINITE);
+}
 
-void StopRequest::Raise() { SetEvent(stopEvent); }
+void StopRequest::Raise() {
+    SetEvent(stopEvent);
+}
 
 bool OpenInBrowser(const std::string &address) {
     const std::wstring url(address.begin(), address.end());  // the address is ASCII
