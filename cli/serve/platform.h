@@ -1,6 +1,7 @@
 // What the page's server asks of the operating system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace orucnv::serve {
@@ -18,6 +19,12 @@ class StopRequest {
     void Wait();
     void Raise();
 };
+
+// The options of the listening socket (the system's socket handle): one listener per port, so a
+// second server on a port in use fails instead of sharing or taking its connections (the HTTP
+// library's default lets processes share a port on Linux, and SO_REUSEADDR on Windows would let
+// another program take it over).
+void SetListeningOptions(std::uintptr_t socket);
 
 // Opens the address in the user's browser, without waiting for it; false when that could not
 // be started.

@@ -14,6 +14,7 @@
 #include "serve/guards.h"
 #include "serve/page_assets.h"
 #include "serve/page_conversion.h"
+#include "serve/platform.h"
 
 namespace orucnv::serve {
 namespace {
@@ -182,6 +183,8 @@ struct PageServer::State {
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
+        http.set_socket_options(
+            [](socket_t socket) { SetListeningOptions(static_cast<std::uintptr_t>(socket)); });
         http.set_payload_max_length(kLargestUpload);
         http.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
                                   {"X-Content-Type-Options", "nosniff"},

@@ -1,11 +1,13 @@
 // The guards of `orucnv serve`, from a raw HTTP client: every header is the test's own, as a
 // page of another site or a rebound name would send it.
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startServer } from './tool.mjs';
+import { runTool, startServer } from './tool.mjs';
 
 const tempDir = process.env.ORUCNV_SERVE_TMP;
 let server;
@@ -149,4 +151,33 @@ test('every answer carries the security headers', async () => {
     assert.equal(answer.headers['cache-control'], 'no-store');
   }
   assert.match(result.body, /"ok": true/);
+});
+
+test('a port in use is not shared: a second server on it fails', () => {
+  const second = runTool(['serve', '--port', String(server.port)], { timeout: 60000 });
+  assert.equal(second.status, 1, `the second server ran: ${second.stdout}`);
+  assert.match(second.stderr, new RegExp(`orucnv: serve: cannot listen on 127\\.0\\.0\\.1:${server.port}`));
+});
+
+test('--open hands the address to the browser', { skip: Boolean(process.env.ORUCNV_TOOL_RUNNER) }, async () => {
+  // A stand-in for xdg-open that notes what it was asked to open.
+  const bin = mkdtempSync(join(tmpdir(), 'orucnv-open-'));
+  try {
+    const noted = join(bin, 'opened');
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s' "$1" > '${noted}.part' && mv '${noted}.part' '${noted}'\n`);
+    chmodSync(join(bin, 'xdg-open'), 0o755);
+    const opened = await startServer({ PATH: `${bin}:${process.env.PATH}` }, ['--open']);
+    let url = null;
+    for (let i = 0; i < 200 && url === null; ++i) {
+      try {
+        url = readFileSync(noted, 'utf8');
+      } catch {
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+    }
+    assert.equal(url, opened.url);
+    assert.deepEqual(await opened.stop(), { code: 0, signal: null });
+  } finally {
+    rmSync(bin, { recursive: true, force: true });
+  }
 });

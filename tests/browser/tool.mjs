@@ -12,16 +12,20 @@ function command(args) {
   return runner ? [runner, [tool, ...args]] : [tool, args];
 }
 
-// `orucnv convert` in `cwd` with the given words; its exit status, standard error and output.
-export function convert(cwd, args) {
-  const [program, words] = command(['convert', ...args]);
-  const run = spawnSync(program, words, { cwd, encoding: 'utf8', env: process.env });
+// The tool with the given words, in `cwd`; its exit status, standard error and output.
+export function runTool(args, { cwd = process.cwd(), env = process.env, timeout = 120000 } = {}) {
+  const [program, words] = command(args);
+  const run = spawnSync(program, words, { cwd, encoding: 'utf8', env, timeout });
   return { status: run.status, stderr: run.stderr, stdout: run.stdout };
 }
 
+export function convert(cwd, args) {
+  return runTool(['convert', ...args], { cwd });
+}
+
 // Starts `orucnv serve`; resolves once it printed its address.
-export async function startServer(extra = {}) {
-  const [program, words] = command(['serve']);
+export async function startServer(extra = {}, args = []) {
+  const [program, words] = command(['serve', ...args]);
   const child = spawn(program, words, {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, ...extra },

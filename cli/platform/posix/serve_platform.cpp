@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,13 @@ void StopRequest::Wait() {
 
 void StopRequest::Raise() {
     kill(getpid(), SIGTERM);
+}
+
+void SetListeningOptions(std::uintptr_t socket) {
+    // Rebinding right after a stop is allowed (connections still in TIME_WAIT); another
+    // listener on the same port is not.
+    int yes = 1;
+    setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 bool OpenInBrowser(const std::string &address) {

@@ -1,5 +1,8 @@
-#include <shellapi.h>
+#include <winsock2.h>
+// windows.h after winsock2.h: first, it would bring the old winsock.h.
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h.
+#include <shellapi.h>
 
 #include "serve/platform.h"
 
@@ -32,6 +35,12 @@ void StopRequest::Wait() {
 
 void StopRequest::Raise() {
     SetEvent(stopEvent);
+}
+
+void SetListeningOptions(std::uintptr_t socket) {
+    BOOL yes = TRUE;
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+               reinterpret_cast<const char *>(&yes), sizeof yes);
 }
 
 bool OpenInBrowser(const std::string &address) {
