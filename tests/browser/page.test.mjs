@@ -181,10 +181,12 @@ for (const c of cases) {
     assert.match(facts.summary, /SNR\s+-?\d/);
     assert.deepEqual(errors, []);
     if (c.sound === 'chime.wav') {
-      for (const width of [1280, 360]) {
+      for (const width of [1280, 360, 320]) {
         await page.setViewport({ width, height: 900 });
         await page.evaluate(() => window.scrollTo(0, 0));
-        await page.screenshot({ path: join(artefacts, `result-${width}.png`), fullPage: true });
+        if (width !== 320) {
+          await page.screenshot({ path: join(artefacts, `result-${width}.png`), fullPage: true });
+        }
         const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
         assert.ok(overflow <= 0, `nothing is wider than ${width} px`);
       }
