@@ -181,3 +181,27 @@ test('--open hands the address to the browser', { skip: Boolean(process.env.ORUC
     rmSync(bin, { recursive: true, force: true });
   }
 });
+
+test('a few conversions run at once, the rest wait their turn', { skip: !tempDir }, async () => {
+  // Each conversion has its temporary folder while it runs: their number is how many run.
+  const song = readFileSync(join(process.env.ORUCNV_BROWSER_DIR, 'fixtures', 'song.mp3'));
+  let most = 0;
+  let polling = true;
+  const poll = (async () => {
+    while (polling) {
+      most = Math.max(most, readdirSync(tempDir).length);
+      await new Promise((resolve) => setTimeout(resolve, 2));
+    }
+  })();
+  const one = () => {
+    const body = new FormData();
+    body.append('sound', new Blob([song]), 'song.mp3');
+    return fetch(`${server.url}api/convert`, { method: 'POST', body, headers: { 'X-Orucnv-Token': token } })
+      .then(async (r) => ({ status: r.status, ok: (await r.json()).ok }));
+  };
+  const answers = await Promise.all(Array.from({ length: 7 }, one));
+  polling = false;
+  await poll;
+  assert.deepEqual(answers, Array(7).fill({ status: 200, ok: true }));
+  assert.ok(most >= 2 && most <= 3, `${most} conversions ran at once`);
+});
