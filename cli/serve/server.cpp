@@ -176,6 +176,16 @@ struct PageServer::State {
     }
 
     void Guards() {
+        // A client that asks before it sends the body (Expect: 100-continue) hears the refusal
+        // instead of an invitation to send it.
+        http.set_expect_100_continue_handler([this](const httplib::Request &req,
+                                                    httplib::Response &res) {
+            if (const auto refusal = Guard(FactsOf(req), static_cast<std::uint16_t>(port), token)) {
+                Refuse(res, refusal->status, refusal->reason);
+                return refusal->status;
+            }
+            return 100;
+        });
         http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
             if (const auto refusal = Guard(FactsOf(req), static_cast<std::uint16_t>(port), token)) {
                 Refuse(res, refusal->status, refusal->reason);

@@ -129,6 +129,12 @@ test('an upload over 256 MiB is refused before its body is read', async () => {
   const answer = await request(`${head}\r\n\r\n`, Buffer.alloc(1024));
   record('POST of 256 MiB + 1 byte', answer, 413);
   assert.equal(answer.sentBody, false, 'the answer came before any byte of the body');
+  // A client that asks first is refused at once, not invited to send.
+  record('POST of 256 MiB + 1 byte, Expect: 100-continue',
+    await request(`${head}\r\nExpect: 100-continue\r\n\r\n`), 413);
+  record('POST without token, Expect: 100-continue',
+    await request(`POST /api/convert HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\n` +
+      'Content-Length: 10\r\nExpect: 100-continue\r\n\r\n'), 403);
 });
 
 test('fixed routes only: no path reaches a file', async () => {
