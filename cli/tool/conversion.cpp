@@ -175,6 +175,9 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     }
     ConversionResult call = ConvertImage(prepared.image, output, options);
     call.notes = std::move(prepared.notes);
+    call.rate = prepared.rate;
+    call.channels = prepared.channels;
+    call.passedThrough = prepared.passedThrough;
     // The library makes a file without a stream of a sound without frames, and succeeds.
     if (call.ok && prepared.rate != 0 && prepared.frames == 0) {
         call.warnings.push_back("the sound is empty (0 frames): the file holds no stream");

@@ -452,6 +452,26 @@ int ConvertMany(const Request &r) {
 
 }  // namespace
 
+std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options) {
+    Request r;
+    bool modeGiven = false;
+    bool pcm8 = false;
+    const OptionParser::Outcome parsed = ConvertOptionsParser(r, modeGiven, pcm8).Parse(words);
+    std::string error = parsed.error;
+    if (error.empty() && modeGiven && pcm8) {
+        error = "--mode and --pcm8 exclude each other";
+    }
+    if (error.empty() && (parsed.help || !parsed.operands.empty() || !r.output.empty() ||
+                          !r.tagFiles.empty() || r.options.prepare.dryRun)) {
+        error = "only options that name no file are taken here";
+    }
+    if (!error.empty()) {
+        return "convert: " + error;
+    }
+    options = r.options;
+    return {};
+}
+
 int RunConvert(const Arguments &args) {
     Request r;
     bool modeGiven = false;

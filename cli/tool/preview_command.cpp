@@ -1,6 +1,4 @@
 // orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/reference_audio.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
@@ -63,31 +62,6 @@ OptionParser PreviewOptionsParser(Request &r) {
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.prepare);
     return p;
-}
-
-// Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
-// widened by a shift of 8 as the device widens 8-bit PCM).
-reader::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
-    reader::PcmAudio audio;
-    audio.channels = frames.channels;
-    audio.rate = frames.rate;
-    audio.samples.reserve(frames.samples.size());
-    for (float s : frames.samples) {
-        const long v = std::lround(static_cast<double>(s) * 32768.0);
-        audio.samples.push_back(static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
-    }
-    return audio;
-}
-
-// The input to compare the rendition against: an image that went over as it stands, read as the
-// library reads it; otherwise the input before preparation, at the rate and channel count of
-// the prepared image.
-reader::PcmAudio Reference(const Bytes &image, const prepare::PreparedInput &prepared) {
-    if (prepared.passedThrough) {
-        return Sixteen(prepare::DecodeNativePcm(image));
-    }
-    return Sixteen(
-        prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels));
 }
 
 // Parses the arguments into `r`. An exit code when the command ends here (help was asked); a
@@ -180,18 +154,18 @@ int RunPreview(const Arguments &args) {
             Note(r.input, note);
         }
     }
-    reader::PcmAudio reference;
-    try {
-        reference = Reference(input.bytes, prepared);
-    } catch (const prepare::PrepareError &e) {
-        Fail(r.input + ": " + e.what());
+    std::string error;
+    const auto reference =
+        ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate, prepared.channels, error);
+    if (!reference) {
+        Fail(r.input + ": " + error);
     }
     if (r.prepare.dryRun) {
         std::printf("%s: would preview %s\n", r.input.c_str(),
                     prepare::DescribePrepared(prepared).c_str());
         return kExitSuccess;
     }
-    WriteAndReport(r, reference, Rendition(r, prepared));
+    WriteAndReport(r, *reference, Rendition(r, prepared));
     return kExitSuccess;
 }
 
