@@ -1,0 +1,338 @@
+#include "prepare/adpcm_search.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <thread>
+
+namespace orucnv::prepare {
+namespace {
+
+// The stream's decoder, which the search follows exactly: a code is a sign (bit 3) and a
+// magnitude m; the difference is an eighth of the step plus, for each bit of m, the step, its
+// half or its quarter, each truncated on its own; the predictor is clamped to 16 bits and the
+// step scaled by m's factor over 256 and kept within 127 ... 24576.
+constexpr std::int32_t kStepMultiplier[8] = {230, 230, 230, 230, 307, 409, 512, 614};
+constexpr std::int32_t kStartStep = 127;
+constexpr std::int32_t kMaxStep = 24576;
+
+constexpr std::int32_t Difference(std::int32_t step, std::int32_t m) noexcept {
+    return (step >> 3) + ((m & 4) ? step : 0) + ((m & 2) ? step >> 1 : 0) +
+           ((m & 1) ? step >> 2 : 0);
+}
+
+constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
+    return std::clamp((step * kStepMultiplier[m]) >> 8, kStartStep, kMaxStep);
+}
+
+// The magnitude the library's encoder gives a difference of size `magnitude`: min(7, |d| / q),
+// q a quarter of the step. Its decoded difference is the one nearest to the sound's.
+inline std::int32_t NearestMagnitude(std::int32_t magnitude, std::int32_t q) noexcept {
+    return (magnitude >= q) + (magnitude >= 2 * q) + (magnitude >= 3 * q) + (magnitude >= 4 * q) +
+           (magnitude >= 5 * q) + (magnitude >= 6 * q) + (magnitude >= 7 * q);
+}
+
+// One sample by the nearest code from (predictor, step), which it updates; returns the squared
+// error.
+inline std::int64_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
+                                     std::int32_t &step) noexcept {
+    const std::int32_t d = x - predictor;
+    const std::int32_t m = NearestMagnitude(d < 0 ? -d : d, step >> 2);
+    const std::int32_t delta = Difference(step, m);
+    predictor = d < 0 ? std::max(predictor - delta, -32768) : std::min(predictor + delta, 32767);
+    step = NextStep(step, m);
+    const std::int64_t e = x - predictor;
+    return e * e;
+}
+
+// A code's place among the sixteen, ordered by decoded value: 0 is -7, 7 is -0, 8 is +0 and 15
+// is +7.
+constexpr std::uint8_t CodeAt(int place) noexcept {
+    return static_cast<std::uint8_t>(place < 8 ? 8 | (7 - place) : place - 8);
+}
+
+struct Candidate {
+    std::int64_t score;  // error so far plus the continuation's
+    std::int64_t error;  // error so far
+    std::int32_t predictor;
+    std::int32_t step;
+    std::uint8_t parent;  // the path it extends
+    std::uint8_t code;
+};
+
+// The best candidates of one sample, at most one per decoder state, ordered by score.
+class Selection {
+  public:
+    explicit Selection(int capacity) : capacity_(capacity) {}
+
+    void Clear() noexcept { size_ = 0; }
+    int Size() const noexcept { return size_; }
+    const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
+
+    // A score at or above this cannot enter.
+    std::int64_t Bar() const noexcept {
+        return size_ < capacity_ ? std::numeric_limits<std::int64_t>::max()
+                                 : kept_[static_cast<std::size_t>(size_ - 1)].score;
+    }
+
+    void Offer(const Candidate &c) noexcept {
+        if (c.score >= Bar()) {
+            return;
+        }
+        // Paths in the same state have the same future: only the better one is worth keeping.
+        int end = size_;
+        for (int i = 0; i < size_; ++i) {
+            const Candidate &k = kept_[static_cast<std::size_t>(i)];
+            if (k.predictor == c.predictor && k.step == c.step) {
+                if (k.score <= c.score) {
+                    return;
+                }
+                end = i;
+                break;
+            }
+        }
+        if (end == size_ && size_ < capacity_) {
+            ++size_;
+        } else if (end == size_) {
+            end = size_ - 1;
+        }
+        // Open the place of c by moving the worse ones up over `end`.
+        int i = end;
+        for (; i > 0 && kept_[static_cast<std::size_t>(i - 1)].score > c.score; --i) {
+            kept_[static_cast<std::size_t>(i)] = kept_[static_cast<std::size_t>(i - 1)];
+        }
+        kept_[static_cast<std::size_t>(i)] = c;
+    }
+
+  private:
+    std::array<Candidate, kMaxPaths> kept_{};
+    int capacity_;
+    int size_ = 0;
+};
+
+// The search of one channel, with its working memory made once.
+class ChannelSearch {
+  public:
+    ChannelSearch(const std::int16_t *input, std::size_t count, std::size_t stride,
+                  const SearchSettings &settings, std::uint8_t *codes)
+        : input_(input),
+          count_(count),
+          stride_(stride),
+          paths_(std::clamp(settings.paths, 1, kMaxPaths)),
+          reach_(std::clamp(settings.reach, 0, 8)),
+          delay_(std::max<std::size_t>(settings.decisionDelay, 1)),
+          history_(2 * delay_),
+          codes_(codes),
+          selection_(paths_),
+          parents_(history_ * static_cast<std::size_t>(paths_)),
+          pathCodes_(parents_.size()) {}
+
+    void Run() {
+        beam_[0] = {0, 0, 0, kStartStep, 0, 0};
+        beamSize_ = 1;
+        for (std::size_t t = 0; t < count_; ++t) {
+            Advance(t);
+            if (t + 1 - decided_ == history_) {
+                Decide(t, delay_);
+            }
+        }
+        if (count_ > decided_) {
+            Decide(count_ - 1, count_ - decided_);
+        }
+    }
+
+  private:
+    std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
+
+    // The error of the nearest-code continuation over the next two samples: it tells a state
+    // whose step can follow what comes next from one that cannot.
+    std::int64_t Continuation(std::size_t t, std::int32_t predictor,
+                              std::int32_t step) const noexcept {
+        std::int64_t e = 0;
+        if (t + 1 < count_) {
+            e += NearestCodeError(Sample(t + 1), predictor, step);
+        }
+        if (t + 2 < count_) {
+            e += NearestCodeError(Sample(t + 2), predictor, step);
+        }
+        return e;
+    }
+
+    // The code at `place` from path `path`, offered when it can enter the selection.
+    void Try(std::size_t t, int path, int place) noexcept {
+        const Candidate &from = beam_[static_cast<std::size_t>(path)];
+        const std::int32_t x = Sample(t);
+        const std::int32_t p = from.predictor;
+        const std::int32_t s = from.step;
+        const bool negative = place < 8;
+        const std::int32_t m = negative ? 7 - place : place - 8;
+        // A code is only usable when some 16-bit sample lies in its cell: that sample is what
+        // the library's encoder turns into it.
+        const std::int32_t edge = negative ? p - std::max(m * (s >> 2), 1) : p + m * (s >> 2);
+        if (edge < -32768 || edge > 32767) {
+            return;
+        }
+        const std::int32_t delta = Difference(s, m);
+        const std::int32_t predictor =
+            negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
+        const std::int64_t e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
+        const std::int64_t error = from.error + e;
+        if (error >= selection_.Bar()) {
+            return;
+        }
+        const std::int32_t step = NextStep(s, m);
+        selection_.Offer({error + Continuation(t, predictor, step), error, predictor, step,
+                          static_cast<std::uint8_t>(path), CodeAt(place)});
+    }
+
+    // The place of the nearest code from a path.
+    int NearestPlace(std::size_t t, int path) const noexcept {
+        const Candidate &from = beam_[static_cast<std::size_t>(path)];
+        const std::int32_t d = Sample(t) - from.predictor;
+        const std::int32_t m = NearestMagnitude(d < 0 ? -d : d, from.step >> 2);
+        return d < 0 ? 7 - m : 8 + m;
+    }
+
+    void Advance(std::size_t t) noexcept {
+        selection_.Clear();
+        // The nearest code of every path first: they set a bar that most other codes fail on
+        // their own error, before their continuation is worked out. Then the codes outwards
+        // from it, nearer ones first.
+        std::array<int, kMaxPaths> centre{};
+        for (int path = 0; path < beamSize_; ++path) {
+            if (!dropped_[static_cast<std::size_t>(path)]) {
+                centre[static_cast<std::size_t>(path)] = NearestPlace(t, path);
+                Try(t, path, centre[static_cast<std::size_t>(path)]);
+            }
+        }
+        for (int distance = 1; distance <= reach_; ++distance) {
+            for (int path = 0; path < beamSize_; ++path) {
+                if (dropped_[static_cast<std::size_t>(path)]) {
+                    continue;
+                }
+                const int c = centre[static_cast<std::size_t>(path)];
+                if (c - distance >= 0) {
+                    Try(t, path, c - distance);
+                }
+                if (c + distance <= 15) {
+                    Try(t, path, c + distance);
+                }
+            }
+        }
+        // Errors are kept relative to the best path's, so no sum can overflow however long the
+        // sound.
+        const std::int64_t base = selection_[0].error;
+        const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
+        beamSize_ = selection_.Size();
+        for (int i = 0; i < beamSize_; ++i) {
+            Candidate c = selection_[i];
+            c.error -= base;
+            c.score -= base;
+            beam_[static_cast<std::size_t>(i)] = c;
+            dropped_[static_cast<std::size_t>(i)] = false;
+            parents_[row + static_cast<std::size_t>(i)] = c.parent;
+            pathCodes_[row + static_cast<std::size_t>(i)] = c.code;
+        }
+    }
+
+    // Traces the best path back from sample `newest` to the oldest undecided one, writing its
+    // codes; the oldest `n` of them become final, and every path that does not pass through the
+    // best one's state at the last of them is dropped, so later codes continue exactly that
+    // state.
+    void Decide(std::size_t newest, std::size_t n) noexcept {
+        const std::size_t boundary = decided_ + n - 1;
+        std::array<std::uint8_t, kMaxPaths> ancestor{};
+        for (int i = 0; i < beamSize_; ++i) {
+            ancestor[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        }
+        std::uint8_t best = 0;
+        for (std::size_t t = newest + 1; t-- > decided_;) {
+            const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
+            codes_[t * stride_] = pathCodes_[row + best];
+            if (t == boundary) {
+                for (int i = 0; i < beamSize_; ++i) {
+                    const auto j = static_cast<std::size_t>(i);
+                    dropped_[j] = dropped_[j] || ancestor[j] != best;
+                }
+            }
+            best = parents_[row + best];
+            if (t > boundary) {
+                for (int i = 0; i < beamSize_; ++i) {
+                    const auto j = static_cast<std::size_t>(i);
+                    ancestor[j] = parents_[row + ancestor[j]];
+                }
+            }
+        }
+        decided_ += n;
+    }
+
+    const std::int16_t *input_;
+    std::size_t count_;
+    std::size_t stride_;
+    int paths_;
+    int reach_;
+    std::size_t delay_;
+    std::size_t history_;  // samples of parents and codes kept: twice the decision delay
+    std::uint8_t *codes_;
+    Selection selection_;
+    std::array<Candidate, kMaxPaths> beam_{};
+    std::array<bool, kMaxPaths> dropped_{};
+    int beamSize_ = 0;
+    std::size_t decided_ = 0;              // samples whose codes are final
+    std::vector<std::uint8_t> parents_;    // by sample (ring of history_) and path
+    std::vector<std::uint8_t> pathCodes_;  // the same, the code that led there
+};
+
+// The samples the codes decode to, from the start state.
+void DecodeCodes(const std::uint8_t *codes, std::size_t count, std::size_t stride,
+                 std::int16_t *samples) noexcept {
+    std::int32_t predictor = 0;
+    std::int32_t step = kStartStep;
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::uint8_t code = codes[t * stride];
+        const std::int32_t m = code & 7;
+        const std::int32_t delta = Difference(step, m);
+        predictor = (code & 8) ? std::max(predictor - delta, -32768)
+                               : std::min(predictor + delta, 32767);
+        step = NextStep(step, m);
+        samples[t * stride] = static_cast<std::int16_t>(predictor);
+    }
+}
+
+}  // namespace
+
+SearchSettings SettingsFor(Quality quality) noexcept {
+    SearchSettings settings;
+    settings.paths = quality == Quality::Best ? 16 : quality == Quality::High ? 8 : 1;
+    return settings;
+}
+
+void SearchChannel(const std::int16_t *input, std::size_t count, std::size_t stride,
+                   const SearchSettings &settings, std::int16_t *samples, std::uint8_t *codes) {
+    ChannelSearch(input, count, stride, settings, codes).Run();
+    DecodeCodes(codes, count, stride, samples);
+}
+
+SearchedSound SearchSound(std::span<const std::int16_t> interleaved, unsigned channels,
+                          const SearchSettings &settings) {
+    SearchedSound sound;
+    sound.samples.resize(interleaved.size());
+    sound.codes.resize(interleaved.size());
+    if (channels != 2) {
+        SearchChannel(interleaved.data(), interleaved.size(), 1, settings, sound.samples.data(),
+                      sound.codes.data());
+        return sound;
+    }
+    const std::size_t frames = interleaved.size() / 2;
+    {
+        std::jthread right([&] {
+            SearchChannel(interleaved.data() + 1, frames, 2, settings, sound.samples.data() + 1,
+                          sound.codes.data() + 1);
+        });
+        SearchChannel(interleaved.data(), frames, 2, settings, sound.samples.data(),
+                      sound.codes.data());
+    }
+    return sound;
+}
+
+}  // namespace orucnv::prepare
