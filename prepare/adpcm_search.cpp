@@ -45,12 +45,6 @@ inline std::int64_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
     return e * e;
 }
 
-// A code's place among the sixteen, ordered by decoded value: 0 is -7, 7 is -0, 8 is +0 and 15
-// is +7.
-constexpr std::uint8_t CodeAt(int place) noexcept {
-    return static_cast<std::uint8_t>(place < 8 ? 8 | (7 - place) : place - 8);
-}
-
 struct Candidate {
     std::int64_t score;  // error so far plus the continuation's
     std::int64_t error;  // error so far
@@ -119,7 +113,6 @@ class ChannelSearch {
           count_(count),
           stride_(stride),
           paths_(std::clamp(settings.paths, 1, kMaxPaths)),
-          reach_(std::clamp(settings.reach, 0, 8)),
           delay_(std::max<std::size_t>(settings.decisionDelay, 1)),
           history_(2 * delay_),
           codes_(codes),
@@ -158,19 +151,82 @@ class ChannelSearch {
         return e;
     }
 
-    // The code at `place` from path `path`, offered when it can enter the selection.
-    void Try(std::size_t t, int path, int place) noexcept {
-        const Candidate &from = beam_[static_cast<std::size_t>(path)];
+    // Offers the code (sign and magnitude m) from `path` that leads to `predictor` with the
+    // error so far `error`, when it can still enter the selection.
+    void Offer(std::size_t t, int path, bool negative, std::int32_t m, std::int32_t predictor,
+               std::int64_t error) noexcept {
+        if (error >= selection_.Bar()) {
+            return;
+        }
+        const std::int32_t step = NextStep(beam_[static_cast<std::size_t>(path)].step, m);
+        selection_.Offer({error + Continuation(t, predictor, step), error, predictor, step,
+                          static_cast<std::uint8_t>(path),
+                          static_cast<std::uint8_t>((negative ? 8 : 0) | m)});
+    }
+
+    // The nearest code from every path, offered first: together they set a bar that most
+    // other codes fail on their own error, before any continuation is worked out for them.
+    void OfferNearest(std::size_t t) noexcept {
         const std::int32_t x = Sample(t);
+        for (int path = 0; path < beamSize_; ++path) {
+            const Candidate &from = beam_[static_cast<std::size_t>(path)];
+            if (dropped_[static_cast<std::size_t>(path)]) {
+                continue;
+            }
+            const std::int32_t d = x - from.predictor;
+            const std::int32_t m = NearestMagnitude(d < 0 ? -d : d, from.step >> 2);
+            const std::int32_t delta = Difference(from.step, m);
+            const std::int32_t predictor = d < 0 ? std::max(from.predictor - delta, -32768)
+                                                 : std::min(from.predictor + delta, 32767);
+            const std::int64_t e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
+            nearest_[static_cast<std::size_t>(path)] = static_cast<std::uint8_t>((d < 0 ? 8 : 0) | m);
+            nearestError_[static_cast<std::size_t>(path)] = e;
+            Offer(t, path, d < 0, m, predictor, from.error + e);
+        }
+    }
+
+    // Offers every other code of every path whose error alone passes the bar. A path's usable
+    // codes, ordered by decoded value (-7 ... -0, +0 ... +7), decode to strictly increasing
+    // values, so their distance from the sample falls to a least one and then rises: from the
+    // nearest code outwards, each side ends at the first code past that least one that fails.
+    void OfferOthers(std::size_t t) noexcept {
+        const std::int32_t x = Sample(t);
+        for (int path = 0; path < beamSize_; ++path) {
+            const auto k = static_cast<std::size_t>(path);
+            if (dropped_[k]) {
+                continue;
+            }
+            const int centre = nearest_[k] & 8 ? 7 - (nearest_[k] & 7) : 8 + nearest_[k];
+            const std::int64_t centreError = nearestError_[k];
+            std::int64_t previous = centreError;
+            for (int place = centre - 1; place >= 0; --place) {
+                if (!OfferPlace(t, path, place, x, previous)) {
+                    break;
+                }
+            }
+            previous = centreError;
+            for (int place = centre + 1; place <= 15; ++place) {
+                if (!OfferPlace(t, path, place, x, previous)) {
+                    break;
+                }
+            }
+        }
+    }
+
+    // The code at `place` from `path`: false when it and every code further out on its side
+    // cannot enter (unusable, or failing the bar with an error no smaller than `previous`, the
+    // error of the code before it, which it then becomes).
+    bool OfferPlace(std::size_t t, int path, int place, std::int32_t x,
+                    std::int64_t &previous) noexcept {
+        const Candidate &from = beam_[static_cast<std::size_t>(path)];
         const std::int32_t p = from.predictor;
         const std::int32_t s = from.step;
         const bool negative = place < 8;
         const std::int32_t m = negative ? 7 - place : place - 8;
         // A code is only usable when some 16-bit sample lies in its cell: that sample is what
-        // the library's encoder turns into it.
-        const std::int32_t edge = negative ? p - std::max(m * (s >> 2), 1) : p + m * (s >> 2);
-        if (edge < -32768 || edge > 32767) {
-            return;
+        // the library's encoder turns into it. Beyond an unusable code, none is usable.
+        if (negative ? p - std::max(m * (s >> 2), 1) < -32768 : p + m * (s >> 2) > 32767) {
+            return false;
         }
         const std::int32_t delta = Difference(s, m);
         const std::int32_t predictor =
@@ -178,47 +234,19 @@ class ChannelSearch {
         const std::int64_t e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
         const std::int64_t error = from.error + e;
         if (error >= selection_.Bar()) {
-            return;
+            const bool rising = e >= previous;
+            previous = e;
+            return !rising;
         }
-        const std::int32_t step = NextStep(s, m);
-        selection_.Offer({error + Continuation(t, predictor, step), error, predictor, step,
-                          static_cast<std::uint8_t>(path), CodeAt(place)});
-    }
-
-    // The place of the nearest code from a path.
-    int NearestPlace(std::size_t t, int path) const noexcept {
-        const Candidate &from = beam_[static_cast<std::size_t>(path)];
-        const std::int32_t d = Sample(t) - from.predictor;
-        const std::int32_t m = NearestMagnitude(d < 0 ? -d : d, from.step >> 2);
-        return d < 0 ? 7 - m : 8 + m;
+        previous = e;
+        Offer(t, path, negative, m, predictor, error);
+        return true;
     }
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
-        // The nearest code of every path first: they set a bar that most other codes fail on
-        // their own error, before their continuation is worked out. Then the codes outwards
-        // from it, nearer ones first.
-        std::array<int, kMaxPaths> centre{};
-        for (int path = 0; path < beamSize_; ++path) {
-            if (!dropped_[static_cast<std::size_t>(path)]) {
-                centre[static_cast<std::size_t>(path)] = NearestPlace(t, path);
-                Try(t, path, centre[static_cast<std::size_t>(path)]);
-            }
-        }
-        for (int distance = 1; distance <= reach_; ++distance) {
-            for (int path = 0; path < beamSize_; ++path) {
-                if (dropped_[static_cast<std::size_t>(path)]) {
-                    continue;
-                }
-                const int c = centre[static_cast<std::size_t>(path)];
-                if (c - distance >= 0) {
-                    Try(t, path, c - distance);
-                }
-                if (c + distance <= 15) {
-                    Try(t, path, c + distance);
-                }
-            }
-        }
+        OfferNearest(t);
+        OfferOthers(t);
         // Errors are kept relative to the best path's, so no sum can overflow however long the
         // sound.
         const std::int64_t base = selection_[0].error;
@@ -270,13 +298,14 @@ class ChannelSearch {
     std::size_t count_;
     std::size_t stride_;
     int paths_;
-    int reach_;
     std::size_t delay_;
     std::size_t history_;  // samples of parents and codes kept: twice the decision delay
     std::uint8_t *codes_;
     Selection selection_;
     std::array<Candidate, kMaxPaths> beam_{};
     std::array<bool, kMaxPaths> dropped_{};
+    std::array<std::uint8_t, kMaxPaths> nearest_{};       // the nearest code of each path
+    std::array<std::int64_t, kMaxPaths> nearestError_{};  // and its squared error
     int beamSize_ = 0;
     std::size_t decided_ = 0;              // samples whose codes are final
     std::vector<std::uint8_t> parents_;    // by sample (ring of history_) and path

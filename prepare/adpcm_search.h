@@ -17,10 +17,8 @@
 namespace orucnv::prepare {
 
 struct SearchSettings {
-    int paths = 8;  // the candidate sequences kept after every sample, 1 to kMaxPaths
-    // The codes tried from every path: the greedy code and up to this many on either side of it,
-    // in the order of their decoded values (8 tries all sixteen).
-    int reach = 8;
+    int paths = 8;  // the candidate sequences kept after every sample, 1 to kMaxPaths; each
+                    // is extended by all sixteen codes
     // Samples between the newest one and the oldest still undecided: once the kept paths have
     // run that far apart, the best one's older codes are final and the others are dropped.
     std::size_t decisionDelay = 512;
