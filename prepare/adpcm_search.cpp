@@ -54,54 +54,84 @@ struct Candidate {
     std::uint8_t code;
 };
 
-// The best candidates of one sample, at most one per decoder state, ordered by score.
+// The best candidates of one sample, at most one per decoder state, in no order. The scans
+// over the kept ones have no branch that depends on the scores.
 class Selection {
   public:
     explicit Selection(int capacity) : capacity_(capacity) {}
 
-    void Clear() noexcept { size_ = 0; }
+    void Clear() noexcept {
+        size_ = 0;
+        bar_ = std::numeric_limits<std::int64_t>::max();
+    }
     int Size() const noexcept { return size_; }
     const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
 
     // A score at or above this cannot enter.
-    std::int64_t Bar() const noexcept {
-        return size_ < capacity_ ? std::numeric_limits<std::int64_t>::max()
-                                 : kept_[static_cast<std::size_t>(size_ - 1)].score;
+    std::int64_t Bar() const noexcept { return bar_; }
+
+    // The place of the best kept candidate.
+    int Best() const noexcept {
+        int best = 0;
+        for (int i = 1; i < size_; ++i) {
+            best = scores_[static_cast<std::size_t>(i)] < scores_[static_cast<std::size_t>(best)]
+                       ? i
+                       : best;
+        }
+        return best;
     }
 
     void Offer(const Candidate &c) noexcept {
-        if (c.score >= Bar()) {
+        if (c.score >= bar_) {
             return;
         }
         // Paths in the same state have the same future: only the better one is worth keeping.
-        int end = size_;
+        const std::uint64_t key = Key(c);
+        int same = -1;
         for (int i = 0; i < size_; ++i) {
-            const Candidate &k = kept_[static_cast<std::size_t>(i)];
-            if (k.predictor == c.predictor && k.step == c.step) {
-                if (k.score <= c.score) {
-                    return;
-                }
-                end = i;
-                break;
+            same = keys_[static_cast<std::size_t>(i)] == key ? i : same;
+        }
+        int at = 0;
+        if (same >= 0) {
+            if (scores_[static_cast<std::size_t>(same)] <= c.score) {
+                return;
             }
+            at = same;
+        } else {
+            at = size_ < capacity_ ? size_++ : worst_;
         }
-        if (end == size_ && size_ < capacity_) {
-            ++size_;
-        } else if (end == size_) {
-            end = size_ - 1;
+        kept_[static_cast<std::size_t>(at)] = c;
+        scores_[static_cast<std::size_t>(at)] = c.score;
+        keys_[static_cast<std::size_t>(at)] = key;
+        if (size_ == capacity_) {
+            FindWorst();
         }
-        // Open the place of c by moving the worse ones up over `end`.
-        int i = end;
-        for (; i > 0 && kept_[static_cast<std::size_t>(i - 1)].score > c.score; --i) {
-            kept_[static_cast<std::size_t>(i)] = kept_[static_cast<std::size_t>(i - 1)];
-        }
-        kept_[static_cast<std::size_t>(i)] = c;
     }
 
   private:
+    static std::uint64_t Key(const Candidate &c) noexcept {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.predictor)) << 32 |
+               static_cast<std::uint32_t>(c.step);
+    }
+
+    void FindWorst() noexcept {
+        int worst = 0;
+        for (int i = 1; i < size_; ++i) {
+            worst = scores_[static_cast<std::size_t>(i)] > scores_[static_cast<std::size_t>(worst)]
+                        ? i
+                        : worst;
+        }
+        worst_ = worst;
+        bar_ = scores_[static_cast<std::size_t>(worst)];
+    }
+
     std::array<Candidate, kMaxPaths> kept_{};
+    std::array<std::int64_t, kMaxPaths> scores_{};
+    std::array<std::uint64_t, kMaxPaths> keys_{};
     int capacity_;
     int size_ = 0;
+    int worst_ = 0;
+    std::int64_t bar_ = std::numeric_limits<std::int64_t>::max();
 };
 
 // The search of one channel, with its working memory made once.
@@ -137,31 +167,42 @@ class ChannelSearch {
   private:
     std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
 
-    // The error of the nearest-code continuation over the next two samples: it tells a state
-    // whose step can follow what comes next from one that cannot.
-    std::int64_t Continuation(std::size_t t, std::int32_t predictor,
-                              std::int32_t step) const noexcept {
-        std::int64_t e = 0;
-        if (t + 1 < count_) {
-            e += NearestCodeError(Sample(t + 1), predictor, step);
-        }
-        if (t + 2 < count_) {
-            e += NearestCodeError(Sample(t + 2), predictor, step);
-        }
-        return e;
-    }
-
-    // Offers the code (sign and magnitude m) from `path` that leads to `predictor` with the
-    // error so far `error`, when it can still enter the selection.
-    void Offer(std::size_t t, int path, bool negative, std::int32_t m, std::int32_t predictor,
+    // Keeps the code (sign and magnitude m) from `path` that leads to `predictor` with the
+    // error so far `error`, when it can still enter the selection; Flush offers it.
+    void Stage(int path, bool negative, std::int32_t m, std::int32_t predictor,
                std::int64_t error) noexcept {
         if (error >= selection_.Bar()) {
             return;
         }
-        const std::int32_t step = NextStep(beam_[static_cast<std::size_t>(path)].step, m);
-        selection_.Offer({error + Continuation(t, predictor, step), error, predictor, step,
-                          static_cast<std::uint8_t>(path),
-                          static_cast<std::uint8_t>((negative ? 8 : 0) | m)});
+        staged_[static_cast<std::size_t>(staging_++)] = {
+            0,
+            error,
+            predictor,
+            NextStep(beam_[static_cast<std::size_t>(path)].step, m),
+            static_cast<std::uint8_t>(path),
+            static_cast<std::uint8_t>((negative ? 8 : 0) | m)};
+    }
+
+    // Ranks the staged codes by their error plus that of the nearest-code continuation over the
+    // next two samples (it tells a state whose step can follow what comes next from one that
+    // cannot), and offers them. The continuations are independent of each other, so they are
+    // worked out side by side first.
+    void Flush(std::size_t t) noexcept {
+        const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
+        const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
+        const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
+        for (int i = 0; i < staging_; ++i) {
+            Candidate &c = staged_[static_cast<std::size_t>(i)];
+            std::int32_t predictor = c.predictor;
+            std::int32_t step = c.step;
+            const std::int64_t e1 = NearestCodeError(x1, predictor, step);
+            const std::int64_t e2 = NearestCodeError(x2, predictor, step);
+            c.score = c.error + (ahead > 0 ? e1 : 0) + (ahead > 1 ? e2 : 0);
+        }
+        for (int i = 0; i < staging_; ++i) {
+            selection_.Offer(staged_[static_cast<std::size_t>(i)]);
+        }
+        staging_ = 0;
     }
 
     // The nearest code from every path, offered first: together they set a bar that most
@@ -181,7 +222,7 @@ class ChannelSearch {
             const std::int64_t e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
             nearest_[static_cast<std::size_t>(path)] = static_cast<std::uint8_t>((d < 0 ? 8 : 0) | m);
             nearestError_[static_cast<std::size_t>(path)] = e;
-            Offer(t, path, d < 0, m, predictor, from.error + e);
+            Stage(path, d < 0, m, predictor, from.error + e);
         }
     }
 
@@ -200,13 +241,13 @@ class ChannelSearch {
             const std::int64_t centreError = nearestError_[k];
             std::int64_t previous = centreError;
             for (int place = centre - 1; place >= 0; --place) {
-                if (!OfferPlace(t, path, place, x, previous)) {
+                if (!OfferPlace(path, place, x, previous)) {
                     break;
                 }
             }
             previous = centreError;
             for (int place = centre + 1; place <= 15; ++place) {
-                if (!OfferPlace(t, path, place, x, previous)) {
+                if (!OfferPlace(path, place, x, previous)) {
                     break;
                 }
             }
@@ -216,7 +257,7 @@ class ChannelSearch {
     // The code at `place` from `path`: false when it and every code further out on its side
     // cannot enter (unusable, or failing the bar with an error no smaller than `previous`, the
     // error of the code before it, which it then becomes).
-    bool OfferPlace(std::size_t t, int path, int place, std::int32_t x,
+    bool OfferPlace(int path, int place, std::int32_t x,
                     std::int64_t &previous) noexcept {
         const Candidate &from = beam_[static_cast<std::size_t>(path)];
         const std::int32_t p = from.predictor;
@@ -239,17 +280,20 @@ class ChannelSearch {
             return !rising;
         }
         previous = e;
-        Offer(t, path, negative, m, predictor, error);
+        Stage(path, negative, m, predictor, error);
         return true;
     }
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
         OfferNearest(t);
+        Flush(t);
         OfferOthers(t);
+        Flush(t);
         // Errors are kept relative to the best path's, so no sum can overflow however long the
         // sound.
-        const std::int64_t base = selection_[0].error;
+        best_ = selection_.Best();
+        const std::int64_t base = selection_[best_].error;
         const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
         beamSize_ = selection_.Size();
         for (int i = 0; i < beamSize_; ++i) {
@@ -273,7 +317,7 @@ class ChannelSearch {
         for (int i = 0; i < beamSize_; ++i) {
             ancestor[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
         }
-        std::uint8_t best = 0;
+        auto best = static_cast<std::uint8_t>(best_);
         for (std::size_t t = newest + 1; t-- > decided_;) {
             const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
             codes_[t * stride_] = pathCodes_[row + best];
@@ -306,7 +350,10 @@ class ChannelSearch {
     std::array<bool, kMaxPaths> dropped_{};
     std::array<std::uint8_t, kMaxPaths> nearest_{};       // the nearest code of each path
     std::array<std::int64_t, kMaxPaths> nearestError_{};  // and its squared error
+    std::array<Candidate, 16 * kMaxPaths> staged_{};       // codes waiting for their rank
+    int staging_ = 0;
     int beamSize_ = 0;
+    int best_ = 0;  // the place of the best path
     std::size_t decided_ = 0;              // samples whose codes are final
     std::vector<std::uint8_t> parents_;    // by sample (ring of history_) and path
     std::vector<std::uint8_t> pathCodes_;  // the same, the code that led there
