@@ -12,17 +12,19 @@ namespace {
 // magnitude m; the difference is an eighth of the step plus, for each bit of m, the step, its
 // half or its quarter, each truncated on its own; the predictor is clamped to 16 bits and the
 // step scaled by m's factor over 256 and kept within 127 ... 24576.
-constexpr std::int32_t kStepMultiplier[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 constexpr std::int32_t kStartStep = 127;
 constexpr std::int32_t kMaxStep = 24576;
 
 constexpr std::int32_t Difference(std::int32_t step, std::int32_t m) noexcept {
-    return (step >> 3) + ((m & 4) ? step : 0) + ((m & 2) ? step >> 1 : 0) +
-           ((m & 1) ? step >> 2 : 0);
+    return (step >> 3) + (step & -((m >> 2) & 1)) + ((step >> 1) & -((m >> 1) & 1)) +
+           ((step >> 2) & -(m & 1));
 }
 
+// 230, 307, 409, 512 and 614 over 256 for magnitudes 0-3, 4, 5, 6 and 7, without a look-up.
 constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
-    return std::clamp((step * kStepMultiplier[m]) >> 8, kStartStep, kMaxStep);
+    const std::int32_t multiplier =
+        230 + (77 & -(m >= 4)) + (102 & -(m >= 5)) + (103 & -(m >= 6)) + (102 & -(m >= 7));
+    return std::min(std::max((step * multiplier) >> 8, kStartStep), kMaxStep);
 }
 
 // The magnitude the library's encoder gives a difference of size `magnitude`: min(7, |d| / q),
@@ -32,18 +34,38 @@ inline std::int32_t NearestMagnitude(std::int32_t magnitude, std::int32_t q) noe
            (magnitude >= 5 * q) + (magnitude >= 6 * q) + (magnitude >= 7 * q);
 }
 
-// One sample by the nearest code from (predictor, step), which it updates; returns the squared
-// error.
-inline std::int64_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
-                                     std::int32_t &step) noexcept {
+// The squared error of the nearest code for x from (predictor, step), which it moves on to the
+// state after that code. Written without branches or table look-ups, so that many of them side
+// by side become vector instructions; the magnitude takes the form of three comparisons, one
+// per bit from the top.
+inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
+                                      std::int32_t &step) noexcept {
+    const std::int32_t s = step;
+    const std::int32_t q = s >> 2;
     const std::int32_t d = x - predictor;
-    const std::int32_t m = NearestMagnitude(d < 0 ? -d : d, step >> 2);
-    const std::int32_t delta = Difference(step, m);
-    predictor = d < 0 ? std::max(predictor - delta, -32768) : std::min(predictor + delta, 32767);
-    step = NextStep(step, m);
-    const std::int64_t e = x - predictor;
-    return e * e;
+    const std::int32_t negative = d >> 31;
+    const std::int32_t magnitude = (d ^ negative) - negative;
+    const std::int32_t b2 = magnitude >= 4 * q;
+    const std::int32_t r2 = magnitude - (4 * q & -b2);
+    const std::int32_t b1 = r2 >= 2 * q;
+    const std::int32_t r1 = r2 - (2 * q & -b1);
+    const std::int32_t b0 = r1 >= q;
+    const std::int32_t delta = (s >> 3) + (s & -b2) + ((s >> 1) & -b1) + (q & -b0);
+    const std::int32_t up = std::min(predictor + delta, 32767);
+    const std::int32_t down = std::max(predictor - delta, -32768);
+    predictor = (up & ~negative) | (down & negative);
+    step = NextStep(s, 4 * b2 + 2 * b1 + b0);
+    const auto e = static_cast<std::uint32_t>(x - predictor);
+    return e * e;  // at most 65535 squared: fits 32 bits
 }
+
+// From one step: the difference, the next step and the lower edge of the cell of each
+// magnitude.
+struct Reach {
+    std::array<std::int32_t, 8> delta;
+    std::array<std::int32_t, 8> step;
+    std::array<std::int32_t, 8> edge;
+};
 
 struct Candidate {
     std::int64_t score;  // error so far plus the continuation's
@@ -63,6 +85,7 @@ class Selection {
     void Clear() noexcept {
         size_ = 0;
         bar_ = std::numeric_limits<std::int64_t>::max();
+        keys_.fill(kNoKey);
     }
     int Size() const noexcept { return size_; }
     const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
@@ -88,7 +111,9 @@ class Selection {
         // Paths in the same state have the same future: only the better one is worth keeping.
         const std::uint64_t key = Key(c);
         int same = -1;
-        for (int i = 0; i < size_; ++i) {
+        // Over every place, filled or not (an empty one holds no state's key): the same number
+        // of turns every time.
+        for (int i = 0; i < capacity_; ++i) {
             same = keys_[static_cast<std::size_t>(i)] == key ? i : same;
         }
         int at = 0;
@@ -109,6 +134,8 @@ class Selection {
     }
 
   private:
+    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};  // no step is 0xFFFFFFFF
+
     static std::uint64_t Key(const Candidate &c) noexcept {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.predictor)) << 32 |
                static_cast<std::uint32_t>(c.step);
@@ -174,13 +201,12 @@ class ChannelSearch {
         if (error >= selection_.Bar()) {
             return;
         }
-        staged_[static_cast<std::size_t>(staging_++)] = {
-            0,
-            error,
-            predictor,
-            NextStep(beam_[static_cast<std::size_t>(path)].step, m),
-            static_cast<std::uint8_t>(path),
-            static_cast<std::uint8_t>((negative ? 8 : 0) | m)};
+        const auto k = static_cast<std::size_t>(staging_++);
+        const std::int32_t step = NextStep(beam_[static_cast<std::size_t>(path)].step, m);
+        staged_[k] = {0,    error, predictor, step, static_cast<std::uint8_t>(path),
+                      static_cast<std::uint8_t>((negative ? 8 : 0) | m)};
+        stagedPredictor_[k] = predictor;
+        stagedStep_[k] = step;
     }
 
     // Ranks the staged codes by their error plus that of the nearest-code continuation over the
@@ -191,15 +217,24 @@ class ChannelSearch {
         const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
         const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
         const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
-        for (int i = 0; i < staging_; ++i) {
-            Candidate &c = staged_[static_cast<std::size_t>(i)];
-            std::int32_t predictor = c.predictor;
-            std::int32_t step = c.step;
-            const std::int64_t e1 = NearestCodeError(x1, predictor, step);
-            const std::int64_t e2 = NearestCodeError(x2, predictor, step);
-            c.score = c.error + (ahead > 0 ? e1 : 0) + (ahead > 1 ? e2 : 0);
+        const int n = staging_;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            std::int32_t predictor = stagedPredictor_[k];
+            std::int32_t step = stagedStep_[k];
+            const std::uint32_t e1 = NearestCodeError(x1, predictor, step);
+            const std::uint32_t e2 = NearestCodeError(x2, predictor, step);
+            ahead1_[k] = e1;
+            ahead2_[k] = e2;
         }
-        for (int i = 0; i < staging_; ++i) {
+        const std::uint32_t use1 = ahead > 0 ? 0xFFFFFFFFu : 0;
+        const std::uint32_t use2 = ahead > 1 ? 0xFFFFFFFFu : 0;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            Candidate &c = staged_[k];
+            c.score = c.error + (ahead1_[k] & use1) + (ahead2_[k] & use2);
+        }
+        for (int i = 0; i < n; ++i) {
             selection_.Offer(staged_[static_cast<std::size_t>(i)]);
         }
         staging_ = 0;
@@ -226,69 +261,82 @@ class ChannelSearch {
         }
     }
 
-    // Offers every other code of every path whose error alone passes the bar. A path's usable
+    // Stages every other code of every path whose error alone passes the bar. A path's usable
     // codes, ordered by decoded value (-7 ... -0, +0 ... +7), decode to strictly increasing
     // values, so their distance from the sample falls to a least one and then rises: from the
     // nearest code outwards, each side ends at the first code past that least one that fails.
-    void OfferOthers(std::size_t t) noexcept {
+    // The two codes on either side are tried without a branch; further ones rarely matter.
+    void StageOthers(std::size_t t) noexcept {
         const std::int32_t x = Sample(t);
+        const std::int64_t bar = selection_.Bar();
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
             if (dropped_[k]) {
                 continue;
             }
             const int centre = nearest_[k] & 8 ? 7 - (nearest_[k] & 7) : 8 + nearest_[k];
-            const std::int64_t centreError = nearestError_[k];
-            std::int64_t previous = centreError;
-            for (int place = centre - 1; place >= 0; --place) {
-                if (!OfferPlace(path, place, x, previous)) {
-                    break;
+            const std::int64_t e0 = nearestError_[k];
+            // The difference and the next step of each magnitude from this path's step.
+            Reach reach;
+            const std::int32_t s = beam_[k].step;
+            for (std::int32_t m = 0; m < 8; ++m) {
+                reach.delta[static_cast<std::size_t>(m)] = Difference(s, m);
+                reach.step[static_cast<std::size_t>(m)] = NextStep(s, m);
+                reach.edge[static_cast<std::size_t>(m)] = m * (s >> 2);
+            }
+            std::int64_t eDown = 0;
+            std::int64_t eUp = 0;
+            const bool on1 = Try(path, reach, centre - 1, x, bar, e0, eDown);
+            const bool on2 = Try(path, reach, centre + 1, x, bar, e0, eUp);
+            const bool on3 = Try(path, reach, centre - 2, x, bar, eDown, eDown);
+            const bool on4 = Try(path, reach, centre + 2, x, bar, eUp, eUp);
+            if (on1 && on3) [[unlikely]] {
+                for (int place = centre - 3; Try(path, reach, place, x, bar, eDown, eDown); --place) {
                 }
             }
-            previous = centreError;
-            for (int place = centre + 1; place <= 15; ++place) {
-                if (!OfferPlace(path, place, x, previous)) {
-                    break;
+            if (on2 && on4) [[unlikely]] {
+                for (int place = centre + 3; Try(path, reach, place, x, bar, eUp, eUp); ++place) {
                 }
             }
         }
     }
 
-    // The code at `place` from `path`: false when it and every code further out on its side
-    // cannot enter (unusable, or failing the bar with an error no smaller than `previous`, the
-    // error of the code before it, which it then becomes).
-    bool OfferPlace(int path, int place, std::int32_t x,
-                    std::int64_t &previous) noexcept {
+    // Stages the code at `place` from `path` when it is usable and its error passes `bar`,
+    // without a branch. Its squared error goes into `e`; true when the codes further out on its
+    // side may still pass (it is usable, and it passes or its error is below `previous`, the
+    // error of the code before it).
+    bool Try(int path, const Reach &reach, int place, std::int32_t x, std::int64_t bar,
+             std::int64_t previous, std::int64_t &e) noexcept {
         const Candidate &from = beam_[static_cast<std::size_t>(path)];
         const std::int32_t p = from.predictor;
-        const std::int32_t s = from.step;
+        const bool inside = place >= 0 && place <= 15;
         const bool negative = place < 8;
-        const std::int32_t m = negative ? 7 - place : place - 8;
+        const auto m = static_cast<std::size_t>(std::clamp(negative ? 7 - place : place - 8, 0, 7));
         // A code is only usable when some 16-bit sample lies in its cell: that sample is what
         // the library's encoder turns into it. Beyond an unusable code, none is usable.
-        if (negative ? p - std::max(m * (s >> 2), 1) < -32768 : p + m * (s >> 2) > 32767) {
-            return false;
-        }
-        const std::int32_t delta = Difference(s, m);
+        const std::int32_t edge = negative ? p - std::max(reach.edge[m], 1) : p + reach.edge[m];
+        const bool usable = inside && edge >= -32768 && edge <= 32767;
+        const std::int32_t delta = reach.delta[m];
         const std::int32_t predictor =
             negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
-        const std::int64_t e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
+        e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
         const std::int64_t error = from.error + e;
-        if (error >= selection_.Bar()) {
-            const bool rising = e >= previous;
-            previous = e;
-            return !rising;
-        }
-        previous = e;
-        Stage(path, negative, m, predictor, error);
-        return true;
+        const bool passes = usable && error < bar;
+        const auto at = static_cast<std::size_t>(staging_);
+        const std::int32_t step = reach.step[m];
+        staged_[at] = {0,    error, predictor, step, static_cast<std::uint8_t>(path),
+                       static_cast<std::uint8_t>((negative ? 8u : 0u) | m)};
+        stagedPredictor_[at] = predictor;
+        stagedStep_[at] = step;
+        staging_ += passes;
+        return usable && (passes || e < previous);
     }
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
         OfferNearest(t);
         Flush(t);
-        OfferOthers(t);
+        StageOthers(t);
         Flush(t);
         // Errors are kept relative to the best path's, so no sum can overflow however long the
         // sound.
@@ -350,7 +398,12 @@ class ChannelSearch {
     std::array<bool, kMaxPaths> dropped_{};
     std::array<std::uint8_t, kMaxPaths> nearest_{};       // the nearest code of each path
     std::array<std::int64_t, kMaxPaths> nearestError_{};  // and its squared error
-    std::array<Candidate, 16 * kMaxPaths> staged_{};       // codes waiting for their rank
+    // Codes waiting for their rank, and their states and continuation errors side by side.
+    std::array<Candidate, 16 * kMaxPaths> staged_{};
+    std::array<std::int32_t, 16 * kMaxPaths> stagedPredictor_{};
+    std::array<std::int32_t, 16 * kMaxPaths> stagedStep_{};
+    std::array<std::uint32_t, 16 * kMaxPaths> ahead1_{};
+    std::array<std::uint32_t, 16 * kMaxPaths> ahead2_{};
     int staging_ = 0;
     int beamSize_ = 0;
     int best_ = 0;  // the place of the best path
