@@ -59,14 +59,6 @@ inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
     return e * e;  // at most 65535 squared: fits 32 bits
 }
 
-// From one step: the difference, the next step and the lower edge of the cell of each
-// magnitude.
-struct Reach {
-    std::array<std::int32_t, 8> delta;
-    std::array<std::int32_t, 8> step;
-    std::array<std::int32_t, 8> edge;
-};
-
 struct Candidate {
     std::int64_t score;  // error so far plus the continuation's
     std::int64_t error;  // error so far
@@ -194,19 +186,18 @@ class ChannelSearch {
   private:
     std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
 
-    // Keeps the code (sign and magnitude m) from `path` that leads to `predictor` with the
-    // error so far `error`, when it can still enter the selection; Flush offers it.
-    void Stage(int path, bool negative, std::int32_t m, std::int32_t predictor,
+    // Keeps the code from `path` that leads to `predictor` with the error so far `error`
+    // when `keep` is set, without a branch: its place is written either way, and taken only
+    // then. Flush ranks and offers the kept ones.
+    void Stage(bool keep, int path, std::uint32_t code, std::int32_t predictor,
                std::int64_t error) noexcept {
-        if (error >= selection_.Bar()) {
-            return;
-        }
-        const auto k = static_cast<std::size_t>(staging_++);
-        const std::int32_t step = NextStep(beam_[static_cast<std::size_t>(path)].step, m);
-        staged_[k] = {0,    error, predictor, step, static_cast<std::uint8_t>(path),
-                      static_cast<std::uint8_t>((negative ? 8 : 0) | m)};
-        stagedPredictor_[k] = predictor;
-        stagedStep_[k] = step;
+        const auto at = static_cast<std::size_t>(staging_);
+        stagedError_[at] = error;
+        stagedPredictor_[at] = predictor;
+        stagedParentStep_[at] = beam_[static_cast<std::size_t>(path)].step;
+        stagedCode_[at] = static_cast<std::uint8_t>(code);
+        stagedPath_[at] = static_cast<std::uint8_t>(path);
+        staging_ += keep;
     }
 
     // Ranks the staged codes by their error plus that of the nearest-code continuation over the
@@ -217,47 +208,62 @@ class ChannelSearch {
         const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
         const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
         const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
+        const std::uint32_t use1 = ahead > 0 ? 0xFFFFFFFFu : 0;
+        const std::uint32_t use2 = ahead > 1 ? 0xFFFFFFFFu : 0;
         const int n = staging_;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            stagedStep_[k] = NextStep(stagedParentStep_[k], stagedCode_[k] & 7);
+        }
         for (int i = 0; i < n; ++i) {
             const auto k = static_cast<std::size_t>(i);
             std::int32_t predictor = stagedPredictor_[k];
             std::int32_t step = stagedStep_[k];
             const std::uint32_t e1 = NearestCodeError(x1, predictor, step);
             const std::uint32_t e2 = NearestCodeError(x2, predictor, step);
-            ahead1_[k] = e1;
-            ahead2_[k] = e2;
+            ahead1_[k] = e1 & use1;
+            ahead2_[k] = e2 & use2;
         }
-        const std::uint32_t use1 = ahead > 0 ? 0xFFFFFFFFu : 0;
-        const std::uint32_t use2 = ahead > 1 ? 0xFFFFFFFFu : 0;
         for (int i = 0; i < n; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            Candidate &c = staged_[k];
-            c.score = c.error + (ahead1_[k] & use1) + (ahead2_[k] & use2);
-        }
-        for (int i = 0; i < n; ++i) {
-            selection_.Offer(staged_[static_cast<std::size_t>(i)]);
+            const std::int64_t error = stagedError_[k];
+            const std::int64_t score =
+                error + static_cast<std::int64_t>(ahead1_[k]) + static_cast<std::int64_t>(ahead2_[k]);
+            if (score < selection_.Bar()) {
+                selection_.Offer({score, error, stagedPredictor_[k], stagedStep_[k],
+                                  stagedPath_[k], stagedCode_[k]});
+            }
         }
         staging_ = 0;
     }
 
-    // The nearest code from every path, offered first: together they set a bar that most
+    // The nearest code from every path, staged first: together they set a bar that most
     // other codes fail on their own error, before any continuation is worked out for them.
-    void OfferNearest(std::size_t t) noexcept {
+    void StageNearest(std::size_t t) noexcept {
         const std::int32_t x = Sample(t);
         for (int path = 0; path < beamSize_; ++path) {
-            const Candidate &from = beam_[static_cast<std::size_t>(path)];
-            if (dropped_[static_cast<std::size_t>(path)]) {
-                continue;
-            }
-            const std::int32_t d = x - from.predictor;
-            const std::int32_t m = NearestMagnitude(d < 0 ? -d : d, from.step >> 2);
-            const std::int32_t delta = Difference(from.step, m);
-            const std::int32_t predictor = d < 0 ? std::max(from.predictor - delta, -32768)
-                                                 : std::min(from.predictor + delta, 32767);
-            const std::int64_t e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
-            nearest_[static_cast<std::size_t>(path)] = static_cast<std::uint8_t>((d < 0 ? 8 : 0) | m);
-            nearestError_[static_cast<std::size_t>(path)] = e;
-            Stage(path, d < 0, m, predictor, from.error + e);
+            const auto k = static_cast<std::size_t>(path);
+            const Candidate &from = beam_[k];
+            const std::int32_t p = from.predictor;
+            const std::int32_t s = from.step;
+            const std::int32_t q = s >> 2;
+            const std::int32_t d = x - p;
+            const std::int32_t negative = d >> 31;
+            const std::int32_t magnitude = (d ^ negative) - negative;
+            const std::int32_t b2 = magnitude >= 4 * q;
+            const std::int32_t r2 = magnitude - (4 * q & -b2);
+            const std::int32_t b1 = r2 >= 2 * q;
+            const std::int32_t r1 = r2 - (2 * q & -b1);
+            const std::int32_t b0 = r1 >= q;
+            const std::int32_t m = 4 * b2 + 2 * b1 + b0;
+            const std::int32_t delta = Difference(s, m);
+            const std::int32_t predictor =
+                negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
+            const auto e = static_cast<std::uint32_t>(x - predictor);
+            const std::uint32_t code = static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m);
+            nearest_[k] = static_cast<std::uint8_t>(code);
+            nearestError_[k] = e * e;
+            Stage(!dropped_[k], path, code, predictor, from.error + e * e);
         }
     }
 
@@ -276,26 +282,18 @@ class ChannelSearch {
             }
             const int centre = nearest_[k] & 8 ? 7 - (nearest_[k] & 7) : 8 + nearest_[k];
             const std::int64_t e0 = nearestError_[k];
-            // The difference and the next step of each magnitude from this path's step.
-            Reach reach;
-            const std::int32_t s = beam_[k].step;
-            for (std::int32_t m = 0; m < 8; ++m) {
-                reach.delta[static_cast<std::size_t>(m)] = Difference(s, m);
-                reach.step[static_cast<std::size_t>(m)] = NextStep(s, m);
-                reach.edge[static_cast<std::size_t>(m)] = m * (s >> 2);
-            }
             std::int64_t eDown = 0;
             std::int64_t eUp = 0;
-            const bool on1 = Try(path, reach, centre - 1, x, bar, e0, eDown);
-            const bool on2 = Try(path, reach, centre + 1, x, bar, e0, eUp);
-            const bool on3 = Try(path, reach, centre - 2, x, bar, eDown, eDown);
-            const bool on4 = Try(path, reach, centre + 2, x, bar, eUp, eUp);
+            const bool on1 = Try(path, centre - 1, x, bar, e0, eDown);
+            const bool on2 = Try(path, centre + 1, x, bar, e0, eUp);
+            const bool on3 = Try(path, centre - 2, x, bar, eDown, eDown);
+            const bool on4 = Try(path, centre + 2, x, bar, eUp, eUp);
             if (on1 && on3) [[unlikely]] {
-                for (int place = centre - 3; Try(path, reach, place, x, bar, eDown, eDown); --place) {
+                for (int place = centre - 3; Try(path, place, x, bar, eDown, eDown); --place) {
                 }
             }
             if (on2 && on4) [[unlikely]] {
-                for (int place = centre + 3; Try(path, reach, place, x, bar, eUp, eUp); ++place) {
+                for (int place = centre + 3; Try(path, place, x, bar, eUp, eUp); ++place) {
                 }
             }
         }
@@ -305,36 +303,32 @@ class ChannelSearch {
     // without a branch. Its squared error goes into `e`; true when the codes further out on its
     // side may still pass (it is usable, and it passes or its error is below `previous`, the
     // error of the code before it).
-    bool Try(int path, const Reach &reach, int place, std::int32_t x, std::int64_t bar,
-             std::int64_t previous, std::int64_t &e) noexcept {
+    bool Try(int path, int place, std::int32_t x, std::int64_t bar, std::int64_t previous,
+             std::int64_t &e) noexcept {
         const Candidate &from = beam_[static_cast<std::size_t>(path)];
         const std::int32_t p = from.predictor;
+        const std::int32_t s = from.step;
         const bool inside = place >= 0 && place <= 15;
         const bool negative = place < 8;
-        const auto m = static_cast<std::size_t>(std::clamp(negative ? 7 - place : place - 8, 0, 7));
+        const std::int32_t m = (negative ? 7 - place : place - 8) & 7;
         // A code is only usable when some 16-bit sample lies in its cell: that sample is what
         // the library's encoder turns into it. Beyond an unusable code, none is usable.
-        const std::int32_t edge = negative ? p - std::max(reach.edge[m], 1) : p + reach.edge[m];
-        const bool usable = inside && edge >= -32768 && edge <= 32767;
-        const std::int32_t delta = reach.delta[m];
+        const std::int32_t low = m * (s >> 2);
+        const bool usable = inside && (negative ? p - std::max(low, 1) >= -32768 : p + low <= 32767);
+        const std::int32_t delta = Difference(s, m);
         const std::int32_t predictor =
             negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
         e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
         const std::int64_t error = from.error + e;
         const bool passes = usable && error < bar;
-        const auto at = static_cast<std::size_t>(staging_);
-        const std::int32_t step = reach.step[m];
-        staged_[at] = {0,    error, predictor, step, static_cast<std::uint8_t>(path),
-                       static_cast<std::uint8_t>((negative ? 8u : 0u) | m)};
-        stagedPredictor_[at] = predictor;
-        stagedStep_[at] = step;
-        staging_ += passes;
+        Stage(passes, path, (negative ? 8u : 0u) | static_cast<std::uint32_t>(m), predictor,
+              error);
         return usable && (passes || e < previous);
     }
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
-        OfferNearest(t);
+        StageNearest(t);
         Flush(t);
         StageOthers(t);
         Flush(t);
@@ -398,10 +392,14 @@ class ChannelSearch {
     std::array<bool, kMaxPaths> dropped_{};
     std::array<std::uint8_t, kMaxPaths> nearest_{};       // the nearest code of each path
     std::array<std::int64_t, kMaxPaths> nearestError_{};  // and its squared error
-    // Codes waiting for their rank, and their states and continuation errors side by side.
-    std::array<Candidate, 16 * kMaxPaths> staged_{};
+    // Codes waiting for their rank, side by side: their error so far, state, parent's step,
+    // code, path and continuation errors.
+    std::array<std::int64_t, 16 * kMaxPaths> stagedError_{};
     std::array<std::int32_t, 16 * kMaxPaths> stagedPredictor_{};
+    std::array<std::int32_t, 16 * kMaxPaths> stagedParentStep_{};
     std::array<std::int32_t, 16 * kMaxPaths> stagedStep_{};
+    std::array<std::uint8_t, 16 * kMaxPaths> stagedCode_{};
+    std::array<std::uint8_t, 16 * kMaxPaths> stagedPath_{};
     std::array<std::uint32_t, 16 * kMaxPaths> ahead1_{};
     std::array<std::uint32_t, 16 * kMaxPaths> ahead2_{};
     int staging_ = 0;
