@@ -28,33 +28,31 @@ constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
 }
 
 // The magnitude the library's encoder gives a difference of size `magnitude`: min(7, |d| / q),
-// q a quarter of the step. Its decoded difference is the one nearest to the sound's.
+// q a quarter of the step, found by three comparisons, one per bit from the top. Its decoded
+// difference is the one nearest to the sound's.
 inline std::int32_t NearestMagnitude(std::int32_t magnitude, std::int32_t q) noexcept {
-    return (magnitude >= q) + (magnitude >= 2 * q) + (magnitude >= 3 * q) + (magnitude >= 4 * q) +
-           (magnitude >= 5 * q) + (magnitude >= 6 * q) + (magnitude >= 7 * q);
+    const std::int32_t b2 = magnitude >= 4 * q;
+    const std::int32_t r2 = magnitude - (4 * q & -b2);
+    const std::int32_t b1 = r2 >= 2 * q;
+    const std::int32_t r1 = r2 - (2 * q & -b1);
+    return 4 * b2 + 2 * b1 + (r1 >= q);
 }
 
 // The squared error of the nearest code for x from (predictor, step), which it moves on to the
 // state after that code. Written without branches or table look-ups, so that many of them side
-// by side become vector instructions; the magnitude takes the form of three comparisons, one
-// per bit from the top.
+// by side become vector instructions.
 inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
                                       std::int32_t &step) noexcept {
     const std::int32_t s = step;
     const std::int32_t q = s >> 2;
     const std::int32_t d = x - predictor;
     const std::int32_t negative = d >> 31;
-    const std::int32_t magnitude = (d ^ negative) - negative;
-    const std::int32_t b2 = magnitude >= 4 * q;
-    const std::int32_t r2 = magnitude - (4 * q & -b2);
-    const std::int32_t b1 = r2 >= 2 * q;
-    const std::int32_t r1 = r2 - (2 * q & -b1);
-    const std::int32_t b0 = r1 >= q;
-    const std::int32_t delta = (s >> 3) + (s & -b2) + ((s >> 1) & -b1) + (q & -b0);
+    const std::int32_t m = NearestMagnitude((d ^ negative) - negative, q);
+    const std::int32_t delta = Difference(s, m);
     const std::int32_t up = std::min(predictor + delta, 32767);
     const std::int32_t down = std::max(predictor - delta, -32768);
     predictor = (up & ~negative) | (down & negative);
-    step = NextStep(s, 4 * b2 + 2 * b1 + b0);
+    step = NextStep(s, m);
     const auto e = static_cast<std::uint32_t>(x - predictor);
     return e * e;  // at most 65535 squared: fits 32 bits
 }
@@ -249,13 +247,7 @@ class ChannelSearch {
             const std::int32_t q = s >> 2;
             const std::int32_t d = x - p;
             const std::int32_t negative = d >> 31;
-            const std::int32_t magnitude = (d ^ negative) - negative;
-            const std::int32_t b2 = magnitude >= 4 * q;
-            const std::int32_t r2 = magnitude - (4 * q & -b2);
-            const std::int32_t b1 = r2 >= 2 * q;
-            const std::int32_t r1 = r2 - (2 * q & -b1);
-            const std::int32_t b0 = r1 >= q;
-            const std::int32_t m = 4 * b2 + 2 * b1 + b0;
+            const std::int32_t m = NearestMagnitude((d ^ negative) - negative, q);
             const std::int32_t delta = Difference(s, m);
             const std::int32_t predictor =
                 negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
