@@ -1,4 +1,4 @@
-// orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
+// orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,9 @@
 #include "tool/commands.h"
 #include "tool/conversion.h"
 #include "tool/options.h"
+#include "prepare/searched_image.h"
 #include "tool/overwrite_guard.h"
+#include "tool/quality_option.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
@@ -27,12 +29,13 @@ using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]\n"
+    "usage: orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]\n"
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
     "INPUT (before preparation, brought to the stream's rate and channels). --plot draws the\n"
-    "input, the rendition and their difference over time as SVG.\n"
+    "input, the rendition and their difference over time as SVG. With --quality high or best\n"
+    "the rendition is that level's, and the figure is shown beside the standard one.\n"
     "\n";
 constexpr const char *kFooter = "\nExit status: 0 done, 1 a failure, 2 a usage error.\n";
 
@@ -42,6 +45,7 @@ struct Request {
     std::string plot;
     bool pcm8 = false;
     bool quiet = false;
+    prepare::Quality quality = prepare::Quality::Standard;
     prepare::PrepareFlags prepare;
 };
 
@@ -57,6 +61,7 @@ OptionParser PreviewOptionsParser(Request &r) {
     p.Value("output", 'o', "PATH", "a path", "the WAVE file of the device's rendition",
             path(r.output));
     p.Flag("pcm8", 0, "8-bit PCM instead of 4-bit ADPCM", [&r] { r.pcm8 = true; });
+    DeclareQuality(p, r.quality);
     p.Value("plot", 0, "FILE.svg", "a path",
             "draw the input, the rendition and their difference as SVG", path(r.plot));
     p.Flag("quiet", 'q', "errors only: no notes on the input or its preparation",
@@ -112,6 +117,11 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     if (operands.empty() || r.output.empty()) {
         return Complain(kExitUsage, "preview: needs INPUT and -o OUT.wav (see --help)");
     }
+    if (const std::string refused =
+            CheckQuality(r.quality, r.pcm8, "--pcm8", r.prepare.options.asIs);
+        !refused.empty()) {
+        return Complain(kExitUsage, "preview: " + refused + " (see --help)");
+    }
     r.input = operands.front();
     if (const std::string refused = RefuseOverwritingInputs({r.input}, {r.output, r.plot});
         !refused.empty()) {
@@ -146,8 +156,10 @@ std::optional<device::DecodedFile> Rendition(const Request &r,
 }
 
 // Writes the rendition and the plot, and prints the figure. Returns the exit code.
+// `standard` is the standard level's rendition when another level was asked for.
 int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
-                   const device::DecodedFile &decoded) {
+                   const device::DecodedFile &decoded,
+                   const std::optional<device::DecodedFile> &standard) {
     std::string error;
     if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded.audio), error)) {
         return Complain(kExitFailure, error);
@@ -165,6 +177,12 @@ int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
     std::FILE *report = r.output == "-" ? stderr : stdout;
     std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
                  decoded.description.c_str(), FormatDecibels(snr.decibels).c_str(), snr.frames);
+    if (standard) {
+        const SnrResult before = SignalToNoise(input, standard->audio);
+        std::fprintf(report, "SNR standard %s, %s %s (%+.2f dB)\n",
+                     FormatDecibels(before.decibels).c_str(), QualityName(r.quality).c_str(),
+                     FormatDecibels(snr.decibels).c_str(), snr.decibels - before.decibels);
+    }
     if (input.Frames() != decoded.audio.Frames()) {
         std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input.Frames(),
                      decoded.audio.Frames());
@@ -202,15 +220,31 @@ int RunPreview(const Arguments &args) {
         return Complain(kExitFailure, r.input + ": " + error);
     }
     if (r.prepare.dryRun) {
-        std::printf("%s: would preview %s\n", r.input.c_str(),
-                    prepare::DescribePrepared(prepared).c_str());
+        const std::string searched =
+            r.quality == prepare::Quality::Standard
+                ? std::string()
+                : ", searched encoding " + prepare::DescribeQuality(r.quality);
+        std::printf("%s: would preview %s%s\n", r.input.c_str(),
+                    prepare::DescribePrepared(prepared).c_str(), searched.c_str());
         return kExitSuccess;
+    }
+    std::optional<device::DecodedFile> standard;
+    if (r.quality != prepare::Quality::Standard) {
+        standard = Rendition(r, prepared, error);
+        if (!standard) {
+            return Complain(kExitFailure, error);
+        }
+        try {
+            prepare::SearchPreparedImage(prepared, r.quality);
+        } catch (const prepare::PrepareError &e) {
+            return Complain(kExitFailure, r.input + ": " + e.what());
+        }
     }
     const auto decoded = Rendition(r, prepared, error);
     if (!decoded) {
         return Complain(kExitFailure, error);
     }
-    return WriteAndReport(r, *input, *decoded);
+    return WriteAndReport(r, *input, *decoded, standard);
 }
 
 }  // namespace orucnv::tool
