@@ -225,11 +225,11 @@ class ChannelSearch {
         for (int i = 0; i < n; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const std::int64_t error = stagedError_[k];
-            const std::int64_t score =
-                error + static_cast<std::int64_t>(ahead1_[k]) + static_cast<std::int64_t>(ahead2_[k]);
+            const std::int64_t score = error + static_cast<std::int64_t>(ahead1_[k]) +
+                                       static_cast<std::int64_t>(ahead2_[k]);
             if (score < selection_.Bar()) {
-                selection_.Offer({score, error, stagedPredictor_[k], stagedStep_[k],
-                                  stagedPath_[k], stagedCode_[k]});
+                selection_.Offer({score, error, stagedPredictor_[k], stagedStep_[k], stagedPath_[k],
+                                  stagedCode_[k]});
             }
         }
         staging_ = 0;
@@ -252,7 +252,8 @@ class ChannelSearch {
             const std::int32_t predictor =
                 negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
             const auto e = static_cast<std::uint32_t>(x - predictor);
-            const std::uint32_t code = static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m);
+            const std::uint32_t code =
+                static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m);
             nearest_[k] = static_cast<std::uint8_t>(code);
             nearestError_[k] = e * e;
             Stage(!dropped_[k], path, code, predictor, from.error + e * e);
@@ -306,15 +307,15 @@ class ChannelSearch {
         // A code is only usable when some 16-bit sample lies in its cell: that sample is what
         // the library's encoder turns into it. Beyond an unusable code, none is usable.
         const std::int32_t low = m * (s >> 2);
-        const bool usable = inside && (negative ? p - std::max(low, 1) >= -32768 : p + low <= 32767);
+        const bool usable =
+            inside && (negative ? p - std::max(low, 1) >= -32768 : p + low <= 32767);
         const std::int32_t delta = Difference(s, m);
         const std::int32_t predictor =
             negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
         e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
         const std::int64_t error = from.error + e;
         const bool passes = usable && error < bar;
-        Stage(passes, path, (negative ? 8u : 0u) | static_cast<std::uint32_t>(m), predictor,
-              error);
+        Stage(passes, path, (negative ? 8u : 0u) | static_cast<std::uint32_t>(m), predictor, error);
         return usable && (passes || e < previous);
     }
 
@@ -396,7 +397,7 @@ class ChannelSearch {
     std::array<std::uint32_t, 16 * kMaxPaths> ahead2_{};
     int staging_ = 0;
     int beamSize_ = 0;
-    int best_ = 0;  // the place of the best path
+    int best_ = 0;                         // the place of the best path
     std::size_t decided_ = 0;              // samples whose codes are final
     std::vector<std::uint8_t> parents_;    // by sample (ring of history_) and path
     std::vector<std::uint8_t> pathCodes_;  // the same, the code that led there
@@ -411,8 +412,8 @@ void DecodeCodes(const std::uint8_t *codes, std::size_t count, std::size_t strid
         const std::uint8_t code = codes[t * stride];
         const std::int32_t m = code & 7;
         const std::int32_t delta = Difference(step, m);
-        predictor = (code & 8) ? std::max(predictor - delta, -32768)
-                               : std::min(predictor + delta, 32767);
+        predictor =
+            (code & 8) ? std::max(predictor - delta, -32768) : std::min(predictor + delta, 32767);
         step = NextStep(step, m);
         samples[t * stride] = static_cast<std::int16_t>(predictor);
     }

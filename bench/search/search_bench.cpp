@@ -24,8 +24,8 @@ std::vector<std::int16_t> Signal(std::size_t count) {
         const double t = static_cast<double>(i);
         const double loudness = 0.55 + 0.45 * std::sin(t * 0.00013);
         const double tone = 14000.0 * std::sin(t * 0.0371) + 6000.0 * std::sin(t * 0.211);
-        samples[i] = static_cast<std::int16_t>(loudness * tone +
-                                               static_cast<double>(noise >> 21) - 1024.0);
+        samples[i] =
+            static_cast<std::int16_t>(loudness * tone + static_cast<double>(noise >> 21) - 1024.0);
     }
     return samples;
 }
@@ -47,8 +47,8 @@ void BM_Search(benchmark::State &state) {
         extra = orucnv::testing::HeapPeakSince(baseline) - count * 3;
     }
     state.counters["ns_per_sample"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["working_KiB"] = static_cast<double>(extra) / 1024.0;
 }
 

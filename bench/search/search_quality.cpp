@@ -92,8 +92,9 @@ int main(int argc, char **argv) try {
     for (int a = 1; a < argc; ++a) {
         const auto audio = orucnv::prepare::DecodeNativePcm(ReadFile(argv[a]));
         std::vector<std::int16_t> samples(audio.samples.size());
-        std::transform(audio.samples.begin(), audio.samples.end(), samples.begin(),
-                       [](float s) { return static_cast<std::int16_t>(std::lround(s * 32768.0f)); });
+        std::transform(audio.samples.begin(), audio.samples.end(), samples.begin(), [](float s) {
+            return static_cast<std::int16_t>(std::lround(s * 32768.0f));
+        });
         const std::vector<std::int16_t> renditions[3] = {
             Standard(samples, audio.channels),
             orucnv::prepare::SearchSound(samples, audio.channels,
@@ -119,12 +120,12 @@ int main(int argc, char **argv) try {
     }
     if (files > 0) {
         const double n = files;
-        std::printf("mean over %d files: SNR %.2f / %.2f / %.2f dB (high %+.2f, best %+.2f), "
-                    "segmental %.2f / %.2f / %.2f dB (high %+.2f, best %+.2f)\n",
-                    files, snrSum[0] / n, snrSum[1] / n, snrSum[2] / n,
-                    (snrSum[1] - snrSum[0]) / n, (snrSum[2] - snrSum[0]) / n, segSum[0] / n,
-                    segSum[1] / n, segSum[2] / n, (segSum[1] - segSum[0]) / n,
-                    (segSum[2] - segSum[0]) / n);
+        std::printf(
+            "mean over %d files: SNR %.2f / %.2f / %.2f dB (high %+.2f, best %+.2f), "
+            "segmental %.2f / %.2f / %.2f dB (high %+.2f, best %+.2f)\n",
+            files, snrSum[0] / n, snrSum[1] / n, snrSum[2] / n, (snrSum[1] - snrSum[0]) / n,
+            (snrSum[2] - snrSum[0]) / n, segSum[0] / n, segSum[1] / n, segSum[2] / n,
+            (segSum[1] - segSum[0]) / n, (segSum[2] - segSum[0]) / n);
     }
     return 0;
 } catch (const std::exception &e) {

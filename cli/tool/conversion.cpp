@@ -11,8 +11,8 @@
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
-#include "reader/contents_block.h"
 #include "prepare/searched_image.h"
+#include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/result_text.h"
 

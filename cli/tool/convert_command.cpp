@@ -184,8 +184,8 @@ std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
     }
     char mode[40];
     std::snprintf(mode, sizeof mode, "the mode 0x%08X", r.options.mode);
-    if (std::string refused = CheckQuality(r.options.quality, r.options.Pcm8(), mode,
-                                           r.options.prepare.options.asIs);
+    if (std::string refused =
+            CheckQuality(r.options.quality, r.options.Pcm8(), mode, r.options.prepare.options.asIs);
         !refused.empty()) {
         return refused;
     }

@@ -1,6 +1,8 @@
 // The searched encoding through the library's export: the device file holds exactly the
 // searched codes, the device's decoder plays exactly the searched samples, and the search
 // beats the library's own encoding.
+#include "prepare/adpcm_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "common/smf_reader.h"
 #include "orucnv/orucnv.h"
-#include "prepare/adpcm_search.h"
 #include "prepare/searched_image.h"
 #include "prepare/wave_image.h"
 #include "reader/device_messages.h"
@@ -144,18 +145,15 @@ TEST_F(AdpcmSearchTest, TheLibraryWritesTheSearchedCodesAndTheDevicePlaysTheSear
                 SearchSettings settings;
                 settings.paths = paths;
                 settings.decisionDelay = delay;
-                const SearchedSound searched =
-                    SearchSound(sound.samples, sound.channels, settings);
+                const SearchedSound searched = SearchSound(sound.samples, sound.channels, settings);
                 ASSERT_EQ(searched.codes.size(), sound.samples.size());
 
-                const Bytes file =
-                    Convert(BuildWave16(sound.rate, static_cast<std::uint16_t>(sound.channels),
-                                        searched.samples));
+                const Bytes file = Convert(BuildWave16(
+                    sound.rate, static_cast<std::uint16_t>(sound.channels), searched.samples));
                 const Stream stream = StreamOf(file, sound.samples.size());
                 EXPECT_EQ(stream.codes, searched.codes);
-                const audio_out::PcmAudio played =
-                    audio_out::DecodeStream(stream.bytes, audio_out::StreamFormat::Adpcm4,
-                                            sound.channels, sound.rate);
+                const audio_out::PcmAudio played = audio_out::DecodeStream(
+                    stream.bytes, audio_out::StreamFormat::Adpcm4, sound.channels, sound.rate);
                 ASSERT_GE(played.samples.size(), searched.samples.size());
                 EXPECT_EQ(std::vector<std::int16_t>(
                               played.samples.begin(),
