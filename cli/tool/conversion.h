@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orucnv/orucnv.h"
+#include "prepare/adpcm_search.h"
 #include "prepare/prepare_options.h"
 
 namespace orucnv::tool {
@@ -21,6 +22,8 @@ struct ConvertOptions {
     // Rewrite the header length field from the device form (14) to the standard 6, for desktop
     // MIDI software; the device itself expects 14.
     bool standardHeader = false;
+    // --quality: the searched encoding replaces the prepared samples (4-bit ADPCM only).
+    prepare::Quality quality = prepare::Quality::Standard;
 
     bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };
