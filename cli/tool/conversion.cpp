@@ -11,7 +11,9 @@
 #include "common/file_names.h"
 #include "common/smf_reader.h"
 #include "platform/captured_output.h"
+#include "platform/decoder_remarks.h"
 #include "prepare/searched_image.h"
+#include "prepare/watchdog.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/failure.h"
@@ -161,15 +163,23 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
     prepare::PreparedInput prepared;
-    try {
-        prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                         prepareOptions);
-        if (!options.prepare.dryRun) {
-            prepare::SearchPreparedImage(prepared, options.quality);
+    {
+        // What decoder libraries print while reading it is this input's, shown as its notes.
+        DecoderRemarks remarks;
+        try {
+            prepared =
+                prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                        prepareOptions, input == "-" ? "standard input" : input);
+            if (!options.prepare.dryRun) {
+                prepare::SearchPreparedImage(prepared, options.quality);
+            }
+        } catch (const prepare::PrepareError &e) {
+            r.error = e.what();
+            r.notes = DecoderNotes(remarks.Finish());
+            return r;
         }
-    } catch (const prepare::PrepareError &e) {
-        r.error = e.what();
-        return r;
+        const std::vector<std::string> said = DecoderNotes(remarks.Finish());
+        prepared.notes.insert(prepared.notes.begin(), said.begin(), said.end());
     }
     if (options.prepare.dryRun) {
         r.ok = true;
@@ -239,6 +249,15 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
         }
     }
     return warnings;
+}
+
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines) {
+    std::vector<std::string> notes;
+    notes.reserve(lines.size());
+    for (const std::string &line : lines) {
+        notes.push_back("decoder: " + line);
+    }
+    return notes;
 }
 
 ConversionResult ConvertFile(const std::string &input, const std::string &output,

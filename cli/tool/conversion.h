@@ -45,6 +45,9 @@ struct ConversionResult {
     std::string Describe() const;  // one line: the failure and its meaning
 };
 
+// Decoder libraries' own lines as notes of the input ("decoder: ...").
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines);
+
 // Converts the sound in `input` ("-" for standard input) into the file `output`: the boundary
 // of one input, so any failure (thrown inside, as the tool reports them) comes back in `error`
 // and a batch goes on with the other inputs. With

@@ -22,6 +22,7 @@
 #include "platform/batch_support.h"
 #include "platform/captured_output.h"
 #include "platform/console.h"
+#include "platform/decoder_remarks.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
@@ -193,8 +194,20 @@ std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (r.output.empty()) {
         return "no output given (-o)";
     }
+    const bool standardInput = std::count(r.inputs.begin(), r.inputs.end(), "-") > 0;
+    if (standardInput && std::any_of(r.tagFiles.begin(), r.tagFiles.end(),
+                                     [](const TagFile &t) { return t.path == "-"; })) {
+        return "standard input ('-') cannot be both the sound and a --tag-file text";
+    }
+    std::error_code ec;
+    if (r.inputs.size() == 1 && standardInput && r.output != "-" &&
+        std::filesystem::is_directory(NativePath(r.output), ec)) {
+        return "standard input ('-') has no name to make an output name from: -o needs a file "
+               "name, not the folder " +
+               r.output;
+    }
     if (r.inputs.size() > 1) {
-        if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
+        if (standardInput) {
             return "standard input ('-') can only be converted alone";
         }
         if (r.output == "-") {
@@ -282,7 +295,7 @@ void PrintTextWarnings(const Request &r) {
         return;
     }
     for (const std::string &warning : TextWarnings(r.options)) {
-        std::fprintf(stderr, "orucnv: warning: %s\n", warning.c_str());
+        std::fprintf(DiagnosticFile(), "orucnv: warning: %s\n", Printable(warning).c_str());
     }
 }
 
@@ -291,7 +304,8 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
         return;
     }
     for (const std::string &warning : r.warnings) {
-        std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), warning.c_str());
+        std::fprintf(DiagnosticFile(), "orucnv: %s: warning: %s\n", Printable(input).c_str(),
+                     Printable(warning).c_str());
     }
 }
 
@@ -343,7 +357,8 @@ int ConvertOne(const Request &r) {
     if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
-    std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
+    std::printf("%s -> %s (%d bytes)\n", Printable(input).c_str(), Printable(output).c_str(),
+                result.value);
     return kExitSuccess;
 }
 
@@ -369,7 +384,8 @@ class Progress {
         if (!r.ok) {
             ++failed_;
             Clear();
-            std::fprintf(stderr, "orucnv: %s: %s\n", input.c_str(), r.Describe().c_str());
+            std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(input).c_str(),
+                         Printable(r.Describe()).c_str());
         }
         Draw();
     }
@@ -386,7 +402,7 @@ class Progress {
 
     void Clear() {
         if (bar_) {
-            std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+            std::fprintf(DiagnosticFile(), "\r%*s\r", kWidth + 24, "");
         }
     }
     void Draw() {
@@ -394,9 +410,9 @@ class Progress {
             return;
         }
         const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
-        std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+        std::fprintf(DiagnosticFile(), "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
                      std::string(kWidth - filled, '.').c_str(), done_, total_);
-        std::fflush(stderr);
+        std::fflush(DiagnosticFile());
     }
 
     std::mutex mutex_;
@@ -454,8 +470,8 @@ int ConvertMany(const Request &r) {
     if (failed == 0 && r.quiet) {
         return kExitSuccess;
     }
-    std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
-                 r.inputs.size() - failed, r.inputs.size(), r.output.c_str(), failed);
+    std::fprintf(DiagnosticFile(), "orucnv: %zu of %zu converted into %s, %zu failed\n",
+                 r.inputs.size() - failed, r.inputs.size(), Printable(r.output).c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
 }
 

@@ -7,8 +7,10 @@
 #include "common/file_io.h"
 #include "output/svg_plot.h"
 #include "platform/captured_output.h"
+#include "platform/decoder_remarks.h"
 #include "prepare/prepare.h"
 #include "prepare/searched_image.h"
+#include "prepare/watchdog.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
@@ -150,11 +152,24 @@ void WriteAndReport(const Request &r, const reader::PcmAudio &input,
 std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Request &r) {
     prepare::PrepareOptions how = r.prepare.options;
     how.pcm8 = r.pcm8;
+    // What decoder libraries print while reading it is this input's, shown as its notes.
+    DecoderRemarks remarks;
+    const auto sayRemarks = [&] {
+        for (const std::string &note : DecoderNotes(remarks.Finish())) {
+            if (!r.quiet) {
+                Note(r.input, note);
+            }
+        }
+    };
     try {
         prepare::InputFile input = prepare::ReadInputFile(r.input, how.asIs);
-        prepare::PreparedInput prepared = prepare::PrepareInput(input.bytes, how, input.origin);
+        // The input's bytes stay for the comparison: preparation gets a copy it may keep.
+        prepare::PreparedInput prepared =
+            prepare::PrepareWatched(prepare::InputFile{input.bytes, input.origin}, how, r.input);
+        sayRemarks();
         return {std::move(input), std::move(prepared)};
     } catch (const prepare::PrepareError &e) {
+        sayRemarks();
         Fail(r.input + ": " + e.what());
     }
 }
@@ -173,8 +188,8 @@ int RunPreview(const Arguments &args) {
         }
     }
     std::string error;
-    const auto reference =
-        ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate, prepared.channels, error);
+    const auto reference = ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate,
+                                          prepared.channels, error);
     if (!reference) {
         Fail(r.input + ": " + error);
     }
