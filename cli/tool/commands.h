@@ -18,6 +18,7 @@ int RunConvert(const Arguments &args);
 int RunInspect(const Arguments &args);
 int RunDecode(const Arguments &args);
 int RunPreview(const Arguments &args);
+int RunServe(const Arguments &args);
 
 // Prints "orucnv: <message>" on standard error and returns the code.
 int Complain(int code, const std::string &message);

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "common/decoder_remarks.h"
+#include "platform/decoder_remarks.h"
 #include "tool/commands.h"
 
 namespace orucnv::tool {
@@ -27,13 +27,12 @@ std::string Printable(std::string_view text) {
 }
 
 int Complain(int code, const std::string &message) {
-    std::fprintf(common::DiagnosticFile(), "orucnv: %s\n", Printable(message).c_str());
+    std::fprintf(DiagnosticFile(), "orucnv: %s\n", Printable(message).c_str());
     return code;
 }
 
 void Note(const std::string &file, const std::string &note) {
-    std::fprintf(common::DiagnosticFile(), "orucnv: %s: %s\n", Printable(file).c_str(),
-                 Printable(note).c_str());
+    std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(file).c_str(), Printable(note).c_str());
 }
 
 }  // namespace orucnv::tool

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "common/atomic_file.h"
-#include "common/captured_output.h"
 
 namespace orucnv {
 namespace {
@@ -285,13 +284,6 @@ TEST_F(AtomicFilePosixTest, ASignalRemovesTheNamedTemporary) {
     struct sigaction now {};
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
-}
-
-TEST(CapturedOutputPosixTest, MakesNoFile) {
-    common::CapturedOutput captured;
-    struct stat info {};
-    ASSERT_EQ(::stat(captured.Path().c_str(), &info), 0);
-    EXPECT_FALSE(S_ISREG(info.st_mode)) << captured.Path() << " is a file";
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
+#include <stdexcept>
+#include <chrono>
 
 #include "fuzz/preparation/fuzz_options.h"
 #include "prepare/decoder_loops.h"
@@ -436,6 +436,15 @@ TEST(PrepareDecision, TruncationIsNotCalledAPipe) {
         {"piped output kept in a file", InputOrigin::File, 0xFFFFFFFFu, 0,
          "size fields are placeholders (left by a program that could not seek back"},
         {"sox's placeholder", InputOrigin::File, 0x7FFFF000u, 0, "size fields are placeholders"},
+        // The placeholder range is 0x7EFFF000 to 0x7FFFFFFF, both ends included.
+        {"the lowest placeholder", InputOrigin::File, 0x7EFFF000u, 0,
+         "size fields are placeholders"},
+        {"the highest placeholder", InputOrigin::File, 0x7FFFFFFFu, 0,
+         "size fields are placeholders"},
+        {"just below the placeholders", InputOrigin::File, 0x7EFFEFFFu, 0,
+         "the file ends after 4044 of the 2130702379 bytes its header declares"},
+        {"just above the placeholders", InputOrigin::File, 0x80000000u, 0,
+         "the file ends after 4044 of the 2147483692 bytes its header declares"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,17 +621,18 @@ TEST(PrepareDecision, KnownDecoderLoopsAreToldFromTheHeader) {
         {"LIST INFO before data", WaveWithList("LIST", info, false), false},
         {"LIST INFO after data", WaveWithList("LIST", info, true), false},
         {"LIST INFO in RIFX", WaveWithList("LIST", info, false, "RIFX"), false},
-        {"LIST adtl",
-         WaveWithList("LIST", Joined({{'a', 'd', 't', 'l'}, Entry("labl", 8, 8)}), false), false},
+        {"LIST adtl", WaveWithList("LIST", Joined({{'a', 'd', 't', 'l'}, Entry("labl", 8, 8)}),
+                                   false),
+         false},
         // The list type is read as a marker, its first entry's identifier as a size.
         {"LIST of another type", WaveWithList("LIST", Joined({{'w', 'x', 'y', 'z'}, info}), false),
          false},
-        {"an entry larger than its list",
-         WaveWithList("LIST", Joined({info, Entry("abcd", 0x7FFFFFF0, 8)}), true), false},
+        {"an entry larger than its list", WaveWithList("LIST", Joined({info, Entry("abcd", 0x7FFFFFF0, 8)}), true),
+         false},
         {"an entry wrapping the count after data",
          WaveWithList("LIST", Joined({info, Entry("abcd", 0xFFFFFFE0, 8)}), true), true},
-        {"top-level INFO wrapping the count",
-         WaveWithList("INFO", Entry("abcd", 0xFFFFFFF8, 8), false), true},
+        {"top-level INFO wrapping the count", WaveWithList("INFO", Entry("abcd", 0xFFFFFFF8, 8), false),
+         true},
         {"8SVX ANNO", Svx("ANNO", 16), false},
         {"8SVX ANNO of 2^31", Svx("ANNO", 0x80000000u), true},
         {"8SVX AUTH past the FORM", Svx("AUTH", 0x1000), true},
@@ -791,6 +801,10 @@ TEST(PrepareDecision, CommandLineOptions) {
             << option.name;
     }
     EXPECT_NE(TakePrepareOption("pcm8", "", flags), "");
+    // A leading zero is decimal, as for every other numeric option (not octal: 5120 Hz).
+    PrepareFlags zero;
+    EXPECT_EQ(TakePrepareOption("rate", "012000", zero), "");
+    EXPECT_EQ(zero.options.rate, 12000u);
 
     for (const std::pair<std::string, std::string> &bad :
          {std::pair<std::string, std::string>{"rate", ""},

@@ -19,6 +19,7 @@
 #include "prepare/watchdog.h"
 #include "sound_files.h"
 #include "support/alloc_seam.h"
+#include "support/signal_to_noise.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -385,8 +386,7 @@ TEST(PrepareFormats, CompressedWaveIsDecoded) {
             EXPECT_EQ(p.rate, 8000u);
             EXPECT_EQ(p.channels, c.channels);
             EXPECT_GT(p.frames, 300u);
-            EXPECT_TRUE(Mentions(p, std::string("decoded ") + c.format + " to 16-bit"))
-                << p.notes[0];
+            EXPECT_TRUE(Mentions(p, std::string("decoded ") + c.format + " to 16-bit")) << p.notes[0];
         } catch (const PrepareError &e) {
             ADD_FAILURE() << e.what();
         }
@@ -401,8 +401,7 @@ TEST(PrepareFormats, FilesLongerThanTheHeadAreJudgedWhole) {
     const std::string path = ::testing::TempDir() + "orucnv-long.htk";
     {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(htk.data()),
-                  static_cast<std::streamsize>(htk.size()));
+        out.write(reinterpret_cast<const char *>(htk.data()), static_cast<std::streamsize>(htk.size()));
     }
     try {
         const PreparedInput p = PrepareInput(ReadInputFile(path), Options());
@@ -521,9 +520,8 @@ TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
         {Bytes(64, 0x55), "cannot read the input as a sound: "},
         // A damaged MP3 (an ID3 tag, then a frame header and nothing of its frame) is named
         // damaged, not a file that "does not exist" or a pipe.
-        {Mp3WithoutFrames(),
-         "cannot read the input as a sound: its data is damaged, or in a "
-         "form this build does not decode;"},
+        {Mp3WithoutFrames(), "cannot read the input as a sound: its data is damaged, or in a "
+                             "form this build does not decode;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.named);
@@ -560,9 +558,9 @@ TEST(PrepareFormats, ResampledSweepKeepsItsSignalToNoise) {
         ASSERT_EQ(p.rate, c.rate);
         const AudioFrames prepared = DecodeInput(p.image);
         const std::vector<float> ideal = Sweep(static_cast<int>(c.rate), 2.0, 100, c.topHz, 0.5);
-        const double analytic = SignalToNoiseDb(ideal, prepared.samples);
+        const double analytic = testing::SignalToNoiseDb(ideal, prepared.samples);
         const AudioFrames reference = ConformAudio(DecodeInput(input), c.rate, 1);
-        const double conformed = SignalToNoiseDb(reference.samples, prepared.samples);
+        const double conformed = testing::SignalToNoiseDb(reference.samples, prepared.samples);
         std::printf(
             "sweep to %.0f Hz at %u Hz: %.1f dB against the analytic sweep, %.1f dB "
             "against the conformed input\n",

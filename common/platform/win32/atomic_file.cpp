@@ -46,7 +46,16 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
+bool FlushHandle(std::intptr_t h) noexcept {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(h)) != 0;
+}
+
 }  // namespace
+
+FlushFunction &FlushToDisk() noexcept {
+    static FlushFunction flush = FlushHandle;
+    return flush;
+}
 
 bool RemoveFile(const char *path) noexcept {
     try {
@@ -63,17 +72,9 @@ unsigned long CurrentProcessId() noexcept {
 
 // A device (NUL, CON, a \\.\ name) or a pipe cannot be replaced by a rename: it is opened
 // and written as it stands. Nothing is written when `target` is a file on a disk.
-// The console is opened for writing as CONOUT$; CON, in any case, names it.
-bool IsConsoleName(const std::wstring &target) {
-    return target.size() == 3 && (target[0] | 0x20) == L'c' && (target[1] | 0x20) == L'o' &&
-           (target[2] | 0x20) == L'n';
-}
-
 std::optional<WriteOutcome> WriteToDevice(const std::wstring &target, const std::uint8_t *data,
                                           std::size_t size) {
-    const std::wstring name = IsConsoleName(target) ? std::wstring(L"CONOUT$") : target;
-    const DWORD access = IsConsoleName(target) ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
-    const HANDLE h = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return std::nullopt;
@@ -109,9 +110,11 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
         if (h == INVALID_HANDLE_VALUE) {
             return WriteOutcome::CannotCreate;
         }
-        Handle file(h);
+        // The name is released after the handle is closed: Windows deletes no file that is open.
         TemporaryName temporary(std::move(name));
-        if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
+        Handle file(h);
+        if (!WriteAll(file.Get(), data, size) ||
+            !FlushToDisk()(reinterpret_cast<std::intptr_t>(file.Get())) || !file.Close()) {
             return WriteOutcome::WriteFailed;
         }
         if (!::MoveFileExW(wideName.c_str(), target.c_str(),
