@@ -354,7 +354,8 @@ int ConvertOne(const Request &r) {
         Fail(input + ": " + result.Describe());
     }
     PrintWarnings(input, result, r.quiet);
-    if (r.options.prepare.dryRun || r.quiet) {
+    // Written to standard output by name, the file is what standard output holds.
+    if (r.options.prepare.dryRun || r.quiet || IsStandardOutput(output)) {
         return kExitSuccess;
     }
     std::printf("%s -> %s (%d bytes)\n", Printable(input).c_str(), Printable(output).c_str(),
