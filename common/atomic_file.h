@@ -18,4 +18,9 @@ enum class WriteOutcome {
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept;
 
+// The same, and on failure the system's reason as an errno value in `systemError` (0 when the
+// system gave none).
+WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data, std::size_t size,
+                                 int &systemError) noexcept;
+
 }  // namespace orucnv::common

@@ -35,11 +35,21 @@ class Descriptor {
     int fd_;
 };
 
+// The outcome of a failure, with errno kept as its reason. A return statement's value is made
+// before the function's descriptors close, so errno is still the failed call's.
+WriteOutcome Failure(WriteOutcome outcome, int &systemError) noexcept {
+    systemError = errno;
+    return outcome;
+}
+
 bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n == 0) {
+            errno = ENOSPC;  // a write that takes nothing and says nothing: the device is full
         }
         if (n <= 0) {
             return false;
@@ -81,20 +91,22 @@ bool LinkUnnamed(int fd, const char *name) noexcept {
 
 // A pipe, terminal or other device cannot be replaced by a rename: its reader takes the bytes
 // as they come.
-WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size) {
+WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size,
+                          int &systemError) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return WriteOutcome::CannotCreate;
+        return Failure(WriteOutcome::CannotCreate, systemError);
     }
     Descriptor file(fd);
-    return WriteAll(file.Get(), data, size) && file.Close() ? WriteOutcome::Written
-                                                            : WriteOutcome::WriteFailed;
+    return WriteAll(file.Get(), data, size) && file.Close()
+               ? WriteOutcome::Written
+               : Failure(WriteOutcome::WriteFailed, systemError);
 }
 
 // Where the file system has no unnamed files: a named temporary file, removed on every way out
 // but a kill.
 WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std::size_t size,
-                                 int keptMode) {
+                                 int keptMode, int &systemError) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryFor(path, "/");
@@ -103,19 +115,20 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
             continue;
         }
         if (fd < 0) {
-            return WriteOutcome::CannotCreate;
+            return Failure(WriteOutcome::CannotCreate, systemError);
         }
         Descriptor file(fd);
         TemporaryName temporary(std::move(name));
         if (!Fill(file.Get(), data, size, keptMode) || !file.Close()) {
-            return WriteOutcome::WriteFailed;
+            return Failure(WriteOutcome::WriteFailed, systemError);
         }
         if (::rename(temporary.Get(), path) != 0) {
-            return WriteOutcome::WriteFailed;
+            return Failure(WriteOutcome::WriteFailed, systemError);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
+    systemError = EEXIST;
     return WriteOutcome::CannotCreate;
 }
 
@@ -129,12 +142,13 @@ unsigned long CurrentProcessId() noexcept {
     return static_cast<unsigned long>(::getpid());
 }
 
-WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size,
+                                  int &systemError) {
     struct stat target {};
     const bool exists = ::stat(path, &target) == 0;
     if (exists &&
         (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode) || S_ISSOCK(target.st_mode))) {
-        return WriteInPlace(path, data, size);
+        return WriteInPlace(path, data, size, systemError);
     }
     // A replaced file keeps its permission bits; a new one gets 0666 less the umask, as any
     // file the user makes.
@@ -144,13 +158,13 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
     if (fd < 0) {
         // The file system (or an old kernel) has no unnamed files.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return WriteNamedAndRename(path, data, size, keptMode);
+            return WriteNamedAndRename(path, data, size, keptMode, systemError);
         }
-        return WriteOutcome::CannotCreate;
+        return Failure(WriteOutcome::CannotCreate, systemError);
     }
     Descriptor file(fd);
     if (!Fill(file.Get(), data, size, keptMode)) {
-        return WriteOutcome::WriteFailed;
+        return Failure(WriteOutcome::WriteFailed, systemError);
     }
     // rename needs a name: give the finished file a short-lived one and move it over the
     // target at once. Until then a killed process leaves nothing behind.
@@ -162,15 +176,16 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
                 continue;
             }
             // No way to name it here (no /proc, no capability): write a named file instead.
-            return WriteNamedAndRename(path, data, size, keptMode);
+            return WriteNamedAndRename(path, data, size, keptMode, systemError);
         }
         TemporaryName temporary(std::move(name));
         if (::rename(temporary.Get(), path) != 0) {
-            return WriteOutcome::WriteFailed;
+            return Failure(WriteOutcome::WriteFailed, systemError);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
+    systemError = EEXIST;
     return WriteOutcome::WriteFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -45,6 +46,45 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
+// The errno value of the system's error code, so a failure reads in the same words everywhere.
+int ErrnoOf(DWORD code) noexcept {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+            return EINVAL;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        default:
+            return EIO;
+    }
+}
+
+// The outcome of a failure, with the system's error kept as its reason before the handles close.
+WriteOutcome Failure(WriteOutcome outcome, int &systemError) noexcept {
+    systemError = ErrnoOf(::GetLastError());
+    return outcome;
+}
+
 }  // namespace
 
 bool RemoveFile(const char *path) noexcept {
@@ -60,9 +100,11 @@ unsigned long CurrentProcessId() noexcept {
     return ::GetCurrentProcessId();
 }
 
-WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size,
+                                  int &systemError) {
     const std::wstring target = WideName(path);
     if (target.empty()) {
+        systemError = EINVAL;
         return WriteOutcome::CannotCreate;
     }
     constexpr int kAttempts = 64;
@@ -77,20 +119,25 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
             continue;
         }
         if (h == INVALID_HANDLE_VALUE) {
-            return WriteOutcome::CannotCreate;
+            if (wideName.empty()) {
+                systemError = EINVAL;
+                return WriteOutcome::CannotCreate;
+            }
+            return Failure(WriteOutcome::CannotCreate, systemError);
         }
         Handle file(h);
         TemporaryName temporary(std::move(name));
         if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
-            return WriteOutcome::WriteFailed;
+            return Failure(WriteOutcome::WriteFailed, systemError);
         }
         if (!::MoveFileExW(wideName.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return WriteOutcome::WriteFailed;
+            return Failure(WriteOutcome::WriteFailed, systemError);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
+    systemError = EEXIST;
     return WriteOutcome::CannotCreate;
 }
 
