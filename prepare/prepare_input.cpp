@@ -13,6 +13,7 @@
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
 #include "prepare/sample_steps.h"
+#include "prepare/trim_fade.h"
 #include "prepare/wave_image.h"
 
 namespace orucnv::prepare {
@@ -99,6 +100,9 @@ std::string RequestedChange(const NativeSound &sound, const PrepareOptions &opti
     if (options.normalize) {
         return "--normalize";
     }
+    if (options.cut.Any()) {
+        return options.cut.start ? "--start" : options.cut.duration ? "--duration" : "--fade-in";
+    }
     return "";
 }
 
@@ -157,8 +161,7 @@ class Preparation {
         : image_(image), options_(options) {}
 
     void Run(PreparedInput &out) {
-        OpenedSound opened = OpenSound(image_);
-        sound_ = std::move(opened.facts);
+        OpenedSound opened = Open();
         channels_ = sound_.audio.channels;
         rate_ = sound_.audio.rate;
         ChooseChannels();
@@ -166,7 +169,7 @@ class Preparation {
         Level(opened);
         const bool dither = ToSixteenBits();
         if (!opened.stream) {
-            opened = OpenSound(image_);  // the peak took the first reading
+            opened = Open();  // the peak took the first reading
         }
         std::vector<std::uint8_t> image = StartWave16(rate_, channels_);
         const std::uint64_t largest = std::min(options_.largestImage, kLargestWave16);
@@ -197,6 +200,9 @@ class Preparation {
         out.passedThrough = false;
         out.notes.push_back("prepared: " + Describe(sound_) + " -> " + std::to_string(rate_) +
                             " Hz " + ChannelWord(channels_) + " 16-bit");
+        if (cut_) {
+            out.notes.push_back(CutNote());
+        }
         out.notes.insert(out.notes.end(), steps_.begin(), steps_.end());
         if (quantizer.Clipped()) {
             out.notes.push_back("prepared: " + std::to_string(quantizer.Clipped()) +
@@ -208,6 +214,42 @@ class Preparation {
 
   private:
     using Consumer = std::function<void(std::span<float>)>;
+
+    // The sound from its start, through the cut and fades when they are asked for.
+    OpenedSound Open() {
+        OpenedSound opened = OpenSound(image_);
+        sound_ = opened.facts;
+        const CutOptions &cut = options_.cut;
+        if (cut.Any()) {
+            auto stream = std::make_unique<CutStream>(std::move(opened.stream), sound_.audio.rate,
+                                                      sound_.audio.channels, cut);
+            cut_ = stream.get();
+            opened.stream = std::move(stream);
+            // A fade changes the samples; a cut alone keeps them exact.
+            touched_ = touched_ || cut.fadeIn > 0.0 || cut.fadeOut > 0.0;
+        }
+        return opened;
+    }
+
+    std::string CutNote() const {
+        const double rate = sound_.audio.rate;
+        const double from = static_cast<double>(cut_->StartFrame()) / rate;
+        const double kept = static_cast<double>(cut_->Kept()) / rate;
+        std::string note = "prepared: kept " + TimeText(from) + " to " + TimeText(from + kept);
+        const CutOptions &cut = options_.cut;
+        if (cut.fadeIn > 0.0 || cut.fadeOut > 0.0) {
+            note += ", faded";
+            if (cut.fadeIn > 0.0) {
+                note += " in over " + TimeText(cut.fadeIn);
+            }
+            if (cut.fadeOut > 0.0) {
+                note += std::string(cut.fadeIn > 0.0 ? " and" : "") + " out over " +
+                        TimeText(cut.fadeOut);
+            }
+            note += " (raised cosine)";
+        }
+        return note;
+    }
 
     // The frames the image will hold, to reserve it once: from the header's count, but never
     // more than a generous multiple of the bytes, since a header's count is only a claim.
@@ -354,11 +396,10 @@ class Preparation {
         const bool reducing = !sound_.exact16 || touched_;
         const bool dither = reducing && options_.dither;
         if (reducing) {
-            // PCM and float samples are requantized; a compressed source is decoded.
-            const bool pcm = sound_.sampleFormat.find("-bit") != std::string::npos;
-            const std::string from = sound_.exact16 ? "requantized to 16-bit"
-                                     : pcm          ? sound_.sampleFormat + " to 16-bit"
-                                           : "decoded " + sound_.sampleFormat + " to 16-bit";
+            // One verb whatever the source: PCM, float or a compressed format's samples.
+            const std::string from = sound_.exact16
+                                         ? "requantized to 16-bit"
+                                         : "requantized " + sound_.sampleFormat + " to 16-bit";
             steps_.push_back("prepared: " + from +
                              (dither ? " with TPDF dither" : ", rounded without dither"));
         }
@@ -375,6 +416,7 @@ class Preparation {
     std::optional<float> normalizeGain_;
     bool touched_ = false;
     std::vector<std::string> steps_;
+    const CutStream *cut_ = nullptr;  // of the last opening, when a cut is asked for
 };
 
 std::string RateText(double rate) {

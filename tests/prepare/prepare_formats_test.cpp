@@ -190,10 +190,10 @@ TEST(PrepareFormats, DitherOnlyWhereBitsAreReduced) {
     plain.dither = false;
     PreparedInput p = PrepareInput(deep, plain);
     EXPECT_EQ(ReadSound(p.image).pcm16, expected);
-    EXPECT_TRUE(Mentions(p, "prepared: 24-bit to 16-bit, rounded without dither"));
+    EXPECT_TRUE(Mentions(p, "prepared: requantized 24-bit to 16-bit, rounded without dither"));
 
     p = PrepareInput(deep, Options());
-    EXPECT_TRUE(Mentions(p, "prepared: 24-bit to 16-bit with TPDF dither"));
+    EXPECT_TRUE(Mentions(p, "prepared: requantized 24-bit to 16-bit with TPDF dither"));
     const auto dithered = ReadSound(p.image).pcm16;
     ASSERT_EQ(dithered.size(), expected.size());
     long changed = 0;
