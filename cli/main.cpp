@@ -21,24 +21,10 @@ constexpr const char *kHelp =
     "  decode FILE -o OUT.wav       the device's rendition as 16-bit WAVE\n"
     "  preview INPUT -o OUT.wav     convert and decode, and print the signal-to-noise ratio\n"
     "\n"
-    "'orucnv COMMAND --help' describes each command; 'orucnv --version' names the\n"
-    "versions of the tool and of the libraries it uses.\n";
+    "'orucnv COMMAND --help' (or 'orucnv help COMMAND') describes each command;\n"
+    "'orucnv --version' names the versions of the tool and of the libraries it uses.\n";
 
-int Run(const std::vector<std::string> &words) {
-    if (words.empty()) {
-        std::fputs(kHelp, stderr);
-        return orucnv::tool::kExitUsage;
-    }
-    const std::string &command = words.front();
-    const orucnv::tool::Arguments args(words.begin() + 1, words.end());
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kHelp, stdout);
-        return orucnv::tool::kExitSuccess;
-    }
-    if (command == "--version") {
-        std::fputs(orucnv::tool::VersionText().c_str(), stdout);
-        return orucnv::tool::kExitSuccess;
-    }
+int RunCommand(const std::string &command, const orucnv::tool::Arguments &args) {
     if (command == "convert") {
         return orucnv::tool::RunConvert(args);
     }
@@ -53,6 +39,27 @@ int Run(const std::vector<std::string> &words) {
     }
     return orucnv::tool::Complain(orucnv::tool::kExitUsage,
                                   "unknown command " + command + " (see --help)");
+}
+
+int Run(const std::vector<std::string> &words) {
+    if (words.empty()) {
+        std::fputs(kHelp, stderr);
+        return orucnv::tool::kExitUsage;
+    }
+    const std::string &command = words.front();
+    const orucnv::tool::Arguments args(words.begin() + 1, words.end());
+    if (command == "help" && args.size() == 1) {
+        return RunCommand(args.front(), {"--help"});
+    }
+    if (command == "-h" || command == "--help" || command == "help" || command == "--version") {
+        if (!args.empty()) {
+            return orucnv::tool::Complain(orucnv::tool::kExitUsage,
+                                          command + " takes no further words (see --help)");
+        }
+        std::fputs(command == "--version" ? orucnv::tool::VersionText().c_str() : kHelp, stdout);
+        return orucnv::tool::kExitSuccess;
+    }
+    return RunCommand(command, args);
 }
 
 }  // namespace

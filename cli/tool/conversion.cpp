@@ -14,6 +14,7 @@
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/result_text.h"
+#include "tool/size_fit.h"
 
 namespace orucnv::tool {
 
@@ -29,15 +30,25 @@ bool UseStandardHeaderLength(std::vector<std::uint8_t> &file) {
     return true;
 }
 
-std::string ConversionResult::Describe() const {
+namespace {
+
+bool WritingFailed(std::uint32_t code) {
+    return code == ORUCNV_RESULT_CONVERTER_BIT(2) || code == ORUCNV_RESULT_CONVERTER_BIT(3);
+}
+
+}  // namespace
+
+std::string ConversionResult::Describe(const std::string &input) const {
     if (!error.empty()) {
-        return error;
+        return errorNamesFile ? error : input + ": " + error;
     }
-    // The converter could not create or write the output: say which.
-    if (code == ORUCNV_RESULT_CONVERTER_BIT(2) || code == ORUCNV_RESULT_CONVERTER_BIT(3)) {
-        return "conversion failed writing " + output + ": " + DescribeResult(code);
+    // The converter could not create or write the output: the output is named, with the
+    // system's reason when it is known.
+    if (WritingFailed(code)) {
+        return common::FailureLine(output, "conversion failed: " + DescribeResult(code),
+                                   systemError);
     }
-    return "conversion failed: " + DescribeResult(code);
+    return input + ": conversion failed: " + DescribeResult(code);
 }
 
 namespace {
@@ -81,6 +92,10 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     if (const auto narrow = common::NarrowSystemName(output)) {
         ConversionResult r = CallLibrary(image, *narrow, options);
         r.output = output;
+        if (!r.ok && WritingFailed(r.code)) {
+            // The converter says that it failed, not why: the tool asks the system itself.
+            r.systemError = common::CreationError(output);
+        }
         return r;
     }
     // A converter takes its output name in the ANSI code page (Windows), which cannot say this
@@ -101,6 +116,7 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     if (r.ok && (!bytes || !common::WriteWholeFile(output, *bytes, error))) {
         r.ok = false;
         r.error = error;
+        r.errorNamesFile = bytes.has_value();
     }
     return r;
 }
@@ -150,6 +166,7 @@ void RewriteWithStandardHeader(const std::string &output, ConversionResult &r) {
     if (!error.empty()) {
         r.ok = false;
         r.error = error;
+        r.errorNamesFile = true;
     }
 }
 
@@ -158,10 +175,31 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     ConversionResult r;
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
+    prepare::InputFile file;
+    try {
+        file = prepare::ReadInputFile(input, prepareOptions.asIs);
+    } catch (const prepare::PrepareError &e) {
+        r.error = e.what();  // names the input, with the system's reason
+        r.errorNamesFile = true;
+        return r;
+    }
     prepare::PreparedInput prepared;
     try {
-        prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                         prepareOptions);
+        if (options.maxSize) {
+            FittedInput fitted = PrepareToFit(file.bytes, file.origin, options);
+            if (!fitted.error.empty()) {
+                r.error = std::move(fitted.error);
+                r.notes = std::move(fitted.prepared.notes);
+                return r;
+            }
+            prepared = std::move(fitted.prepared);
+        } else {
+            prepared = prepare::PrepareInput(std::move(file), prepareOptions);
+        }
+    } catch (const prepare::PrepareUsageError &e) {
+        r.error = e.what();
+        r.usage = true;
+        return r;
     } catch (const prepare::PrepareError &e) {
         r.error = e.what();
         return r;

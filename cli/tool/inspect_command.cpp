@@ -13,7 +13,7 @@ using common::ReadWholeFile;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv inspect FILE [--json]\n"
+    "usage: orucnv inspect FILE [--json] [-q]\n"
     "\n"
     "Shows what a device file (or any Standard MIDI File) holds: the header and the form of\n"
     "its length field, every event of every track, the device messages decoded (contents\n"
@@ -43,10 +43,15 @@ TextStyle TerminalTextStyle() {
 
 int RunInspect(const Arguments &args) {
     bool json = false;
+    bool quiet = false;
     OptionParser parser;
     parser.Flag("json", 0,
                 "the same as one JSON document (texts kept byte for byte in every\nlocale)",
                 [&json] { json = true; });
+    parser.Flag("quiet", 'q',
+                "errors only: no report, each damage found as one line on standard\nerror (the "
+                "exit status says whether there was any)",
+                [&quiet] { quiet = true; });
     const CommandLine taken = TakeCommandLine(parser, "inspect", args, kUsage, kFooter);
     if (taken.exit) {
         return *taken.exit;
@@ -65,6 +70,14 @@ int RunInspect(const Arguments &args) {
         return Complain(kExitFailure, error);
     }
     const Inspection inspection = Inspect(path, *image);
+    if (quiet) {
+        for (const smf::Finding &f : inspection.file.findings) {
+            if (f.severity == smf::Severity::Error) {
+                Note(path, "damage at offset " + std::to_string(f.offset) + ": " + f.message);
+            }
+        }
+        return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
+    }
     const bool written = json ? WriteInspectionJson(inspection, stdout)
                               : WriteInspectionText(inspection, TerminalTextStyle(), stdout);
     if (std::fflush(stdout) != 0 || !written) {

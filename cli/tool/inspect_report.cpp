@@ -395,7 +395,7 @@ class TextRenderer final : public InspectionVisitor {
                            m.block.codeType, m.block.declaredLength);
             for (const device::ContentsEntry &e : m.block.entries) {
                 out_ += "  " + Quoted(AsSpan(e.tag), style_) + " " + Quoted(e.text, style_) +
-                        Printf(" (%zu bytes)\n", e.text.size());
+                        Printf(" (%zu %s)\n", e.text.size(), e.text.size() == 1 ? "byte" : "bytes");
             }
         }
     }

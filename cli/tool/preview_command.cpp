@@ -132,7 +132,7 @@ std::optional<device::DecodedFile> Rendition(const Request &r,
     result.output = "the device file in memory";
     const auto deviceFile = captured.Take(error);
     if (!result.ok) {
-        error = r.input + ": " + result.Describe();
+        error = result.Describe(r.input);
         return std::nullopt;
     }
     if (!deviceFile) {
