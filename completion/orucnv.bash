@@ -9,9 +9,10 @@ _orucnv_options() {
     case $1 in
         convert)
             echo "-o --output --mode --pcm8 --code-type --class --tag --tag-file --jobs" \
-                "--standard-header -q --quiet -h --help $_orucnv_preparation"
+                "--standard-header -n --no-clobber -q --quiet -v --verbose --start --duration" \
+                "--fade-in --fade-out --max-size -h --help $_orucnv_preparation"
             ;;
-        inspect) echo "--json -h --help" ;;
+        inspect) echo "--json -q --quiet -h --help" ;;
         decode) echo "-o --output -q --quiet -h --help" ;;
         preview) echo "-o --output --pcm8 --plot -q --quiet -h --help $_orucnv_preparation" ;;
     esac
@@ -31,10 +32,14 @@ _orucnv() {
     local w1=${COMP_WORDS[cword - 1]:-} w2=${COMP_WORDS[cword - 2]:-} w3=${COMP_WORDS[cword - 3]:-}
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "convert inspect decode preview --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "convert inspect decode preview help --help --version" -- "$cur"))
         return
     fi
     local command=${COMP_WORDS[1]}
+    if [[ $command == help ]]; then
+        ((cword == 2)) && COMPREPLY=($(compgen -W "convert inspect decode preview" -- "$cur"))
+        return
+    fi
     # After "--" every word is an input.
     local i
     for ((i = 2; i < cword; i++)); do
@@ -90,7 +95,7 @@ _orucnv() {
             COMPREPLY=($(compgen -W "0xF8" -- "$cur"))
             return
             ;;
-        --jobs | --rate | --gain)
+        --jobs | --rate | --gain | --start | --duration | --fade-in | --fade-out | --max-size)
             return
             ;;
     esac
