@@ -100,8 +100,12 @@ std::string RequestedChange(const NativeSound &sound, const PrepareOptions &opti
     if (options.normalize) {
         return "--normalize";
     }
-    if (options.cut.Any()) {
-        return options.cut.start ? "--start" : options.cut.duration ? "--duration" : "--fade-in";
+    const CutOptions &cut = options.cut;
+    if (cut.Any()) {
+        return cut.start          ? "--start"
+               : cut.duration     ? "--duration"
+               : cut.fadeIn > 0.0 ? "--fade-in"
+                                  : "--fade-out";
     }
     return "";
 }

@@ -1,4 +1,5 @@
 // orucnv inspect FILE [--json]
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 
@@ -78,10 +79,12 @@ int RunInspect(const Arguments &args) {
         }
         return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
     }
+    errno = 0;
     const bool written = json ? WriteInspectionJson(inspection, stdout)
                               : WriteInspectionText(inspection, TerminalTextStyle(), stdout);
     if (std::fflush(stdout) != 0 || !written) {
-        return Complain(kExitFailure, "inspect: cannot write the report to standard output");
+        return Complain(kExitFailure,
+                        common::FailureLine("standard output", "cannot write the report", errno));
     }
     return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
 }

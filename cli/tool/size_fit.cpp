@@ -5,13 +5,10 @@
 
 #include "common/captured_output.h"
 #include "prepare/wave_image.h"
-#include "tool/numbers.h"
 
 namespace orucnv::tool {
 namespace {
 
-constexpr std::uint64_t kKibi = 1024;
-constexpr std::uint64_t kLargestSize = 0xFFFFFFFFu;
 // Rates tried after a first choice that the real preparation did not fit (its frame count can
 // differ by one from the estimate).
 constexpr int kRetries = 8;
@@ -72,26 +69,6 @@ prepare::PreparedInput PrepareAt(std::span<const std::uint8_t> bytes, prepare::I
 
 }  // namespace
 
-std::optional<std::uint64_t> ParseSize(std::string_view text) {
-    std::uint64_t unit = 1;
-    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
-        unit = kKibi;
-    } else if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) {
-        unit = kKibi * kKibi;
-    }
-    if (unit != 1) {
-        text.remove_suffix(1);
-    }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto n = ParseNumber(text, kLargestSize / unit);
-    if (!n || *n == 0) {
-        return std::nullopt;
-    }
-    return *n * unit;
-}
-
 std::optional<std::uint64_t> DeviceFileSize(const ConvertOptions &options, std::uint32_t rate,
                                             std::uint16_t channels, std::uint64_t frames) {
     if (frames * channels * 2 > prepare::kLargestWave16 - prepare::kWave16Header) {
@@ -129,8 +106,10 @@ FittedInput PrepareToFit(std::span<const std::uint8_t> fileBytes, prepare::Input
         return fitted;
     }
     const prepare::RateRange range = prepare::RateLimits(options.Pcm8(), p.channels);
-    if (prepareOptions.rate || p.rate <= range.lowest) {
-        fitted.error = TooLarge(options, p, *size, prepareOptions.rate ? "at" : "even at");
+    // --as-is hands the bytes over as they are: no other rate can be made of them.
+    if (prepareOptions.rate || prepareOptions.asIs || p.rate <= range.lowest) {
+        fitted.error = TooLarge(options, p, *size,
+                                prepareOptions.rate || prepareOptions.asIs ? "at" : "even at");
         p.image.clear();
         return fitted;
     }

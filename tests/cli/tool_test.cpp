@@ -362,7 +362,7 @@ TEST(ToolTest, InspectFailsWhenTheReportCannotBeWritten) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
         const std::string err = testing::Slurp(folder / "err.txt");
         EXPECT_EQ(testing::LineCount(err), 1u) << err;
-        EXPECT_NE(err.find("cannot write the report"), std::string::npos) << err;
+        EXPECT_EQ(err, "orucnv: standard output: cannot write the report: No space left on device\n");
     }
 }
 
