@@ -104,7 +104,7 @@ std::string Quoted(smf::ByteSpan bytes, TextStyle style) {
 }
 
 // "1 block", "2 blocks".
-std::string Count(std::size_t n, const char *singular, const char *plural) {
+std::string Count(std::uint64_t n, const char *singular, const char *plural) {
     return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
 
@@ -207,9 +207,9 @@ std::string DescribeDevice(const DeviceMessage &m) {
             s += ": " + Count(m.block.entries.size(), "entry", "entries");
             break;
         case MessageKind::StreamData:
-            s += Printf(": stream %u, flags 0x%02X (%s), rate %u Hz, %zu stream bytes",
-                        m.streamNumber, m.flags, StreamFlagsText(m.flags).c_str(), m.rate,
-                        m.streamByteCount);
+            s += Printf(": stream %u, flags 0x%02X (%s), rate %u Hz, %s", m.streamNumber, m.flags,
+                        StreamFlagsText(m.flags).c_str(), m.rate,
+                        Count(m.streamByteCount, "stream byte", "stream bytes").c_str());
             break;
         case MessageKind::StreamEnd:
             s += Printf(": stream %u", m.streamNumber);
@@ -233,9 +233,11 @@ std::string DescribeEvent(smf::ByteSpan image, const smf::Event &e, const Device
             if (message != nullptr) {
                 return DescribeDevice(*message);
             }
-            return Printf("system exclusive, %u bytes: %s", e.dataLength, Hex(data).c_str());
+            return Printf("system exclusive, %s: %s", Count(e.dataLength, "byte", "bytes").c_str(),
+                          Hex(data).c_str());
         case smf::EventKind::SysExEscape:
-            return Printf("escape (F7), %u bytes: %s", e.dataLength, Hex(data).c_str());
+            return Printf("escape (F7), %s: %s", Count(e.dataLength, "byte", "bytes").c_str(),
+                          Hex(data).c_str());
         case smf::EventKind::Meta:
             if (e.metaType == 0x51 && data.size() == 3) {
                 const unsigned tempo = (data[0] << 16) | (data[1] << 8) | data[2];
@@ -248,8 +250,9 @@ std::string DescribeEvent(smf::ByteSpan image, const smf::Event &e, const Device
             if (e.metaType >= 0x01 && e.metaType <= 0x07) {
                 return Printf("%s %s", MetaName(e.metaType), Quoted(data, style).c_str());
             }
-            return Printf("%s (FF %02X), %u bytes%s%s", MetaName(e.metaType), e.metaType,
-                          e.dataLength, data.empty() ? "" : ": ", Hex(data).c_str());
+            return Printf("%s (FF %02X), %s%s%s", MetaName(e.metaType), e.metaType,
+                          Count(e.dataLength, "byte", "bytes").c_str(), data.empty() ? "" : ": ",
+                          Hex(data).c_str());
     }
     return {};
 }
@@ -350,7 +353,8 @@ class TextRenderer final : public InspectionVisitor {
     void Begin(const Inspection &in) override {
         image_ = in.image;
         const smf::File &f = in.file;
-        out_ += Printf("%s: %zu bytes\n", in.name.c_str(), in.image.size());
+        out_ +=
+            Printf("%s: %s\n", in.name.c_str(), Count(in.image.size(), "byte", "bytes").c_str());
         if (!f.headerFound) {
             return;
         }
@@ -372,8 +376,9 @@ class TextRenderer final : public InspectionVisitor {
     }
 
     void BeginTrack(std::size_t index, const smf::Track &track) override {
-        out_ += Printf("track %zu at offset %zu: %u bytes, %zu events%s\n", index, track.offset,
-                       track.declaredLength, track.eventCount,
+        out_ += Printf("track %zu at offset %zu: %s, %s%s\n", index, track.offset,
+                       Count(track.declaredLength, "byte", "bytes").c_str(),
+                       Count(track.eventCount, "event", "events").c_str(),
                        track.endOfTrack ? "" : " (no end of track)");
         out_ += "  offset      tick  event\n";
     }
@@ -391,22 +396,23 @@ class TextRenderer final : public InspectionVisitor {
                            Hex(b).c_str(), b[2], b[3]);
         }
         if (m.kind == MessageKind::DataChunk && m.block.signatureFound) {
-            out_ += Printf("contents data block \"Dch\": code type 0x%02X, %u bytes of entries\n",
-                           m.block.codeType, m.block.declaredLength);
+            out_ +=
+                Printf("contents data block \"Dch\": code type 0x%02X, %s of entries\n",
+                       m.block.codeType, Count(m.block.declaredLength, "byte", "bytes").c_str());
             for (const device::ContentsEntry &e : m.block.entries) {
-                out_ += "  " + Quoted(AsSpan(e.tag), style_) + " " + Quoted(e.text, style_) +
-                        Printf(" (%zu %s)\n", e.text.size(), e.text.size() == 1 ? "byte" : "bytes");
+                out_ += "  " + Quoted(AsSpan(e.tag), style_) + " " + Quoted(e.text, style_) + " (" +
+                        Count(e.text.size(), "byte", "bytes") + ")\n";
             }
         }
     }
 
     void Stream(const device::Stream &st) override {
-        out_ +=
-            Printf("stream %u: %s, %s, %u Hz, %s, %zu bytes, %llu frames, %.3f s%s\n", st.number,
-                   device::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
-                   st.rate, Count(st.blocks, "block", "blocks").c_str(), st.bytes.size(),
-                   static_cast<unsigned long long>(st.TimingFrames()), st.DurationSeconds(),
-                   st.ended ? ", closed by a stream-end message" : "");
+        out_ += Printf("stream %u: %s, %s, %u Hz, %s, %s, %s, %.3f s%s\n", st.number,
+                       device::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
+                       st.rate, Count(st.blocks, "block", "blocks").c_str(),
+                       Count(st.bytes.size(), "byte", "bytes").c_str(),
+                       Count(st.TimingFrames(), "frame", "frames").c_str(), st.DurationSeconds(),
+                       st.ended ? ", closed by a stream-end message" : "");
     }
 
     void NoteOff(const device::DeviceReport &report) override {

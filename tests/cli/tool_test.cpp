@@ -362,7 +362,8 @@ TEST(ToolTest, InspectFailsWhenTheReportCannotBeWritten) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
         const std::string err = testing::Slurp(folder / "err.txt");
         EXPECT_EQ(testing::LineCount(err), 1u) << err;
-        EXPECT_EQ(err, "orucnv: standard output: cannot write the report: No space left on device\n");
+        EXPECT_EQ(err,
+                  "orucnv: standard output: cannot write the report: No space left on device\n");
     }
 }
 
@@ -823,9 +824,11 @@ TEST(ToolTest, HelpForACommandAndOneByte) {
     const testing::ScratchFolder folder("onebyte");
     const std::string mid = folder / "one.mid";
     testing::WriteFile(
-        mid, testing::DeviceFile(0x00, 8000, {0x88, 0x77}, 0, testing::DchBlock(0, {{"ST", "x"}})));
+        mid, testing::DeviceFile(0x00, 8000, {0x88}, 0, testing::DchBlock(0, {{"ST", "x"}})));
     const std::string shown = RunTool({"inspect", mid}).out;
     EXPECT_NE(shown.find("\"ST\" \"x\" (1 byte)\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("rate 8000 Hz, 1 stream byte\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1 block, 1 byte, 2 frames"), std::string::npos) << shown;
 }
 
 }  // namespace
