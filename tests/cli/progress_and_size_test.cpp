@@ -25,8 +25,9 @@ TEST(ProgressLine, FitsEveryWidthAndGivesUpPartsInOrder) {
         std::size_t columns;
         const char *expected;  // the whole line
     } cases[] = {
-        {200, "[########....................] 3/10 0:12 left "
-              "sounds/a rather long name of a song/Glöckchen-チャイム.wav"},
+        {200,
+         "[########....................] 3/10 0:12 left "
+         "sounds/a rather long name of a song/Glöckchen-チャイム.wav"},
         // The bar narrows for the name first, to 10 cells; then the name is cut at its start ...
         {79, "[##......] 3/10 0:12 left ...ds/a rather long name of a song/Glöckchen-チャイム.wav"},
         {39, "[##......] 3/10 0:12 left ...n-チャイム.wav"},
@@ -54,10 +55,21 @@ TEST(MaxSize, SizesInBytesOrBinaryUnits) {
         const char *text;
         std::optional<std::uint64_t> bytes;
     } cases[] = {
-        {"100000", 100000},       {"64K", 65536},  {"64k", 65536}, {"2M", 2097152},
-        {"4096M", {}},            {"4095M", 4095ull << 20},        {"4294967295", 4294967295ull},
-        {"4294967296", {}},       {"0", {}},       {"0K", {}},     {"K", {}},
-        {"1.5M", {}},             {"0x100", {}},   {"-1", {}},     {"12G", {}},
+        {"100000", 100000},
+        {"64K", 65536},
+        {"64k", 65536},
+        {"2M", 2097152},
+        {"4096M", {}},
+        {"4095M", 4095ull << 20},
+        {"4294967295", 4294967295ull},
+        {"4294967296", {}},
+        {"0", {}},
+        {"0K", {}},
+        {"K", {}},
+        {"1.5M", {}},
+        {"0x100", {}},
+        {"-1", {}},
+        {"12G", {}},
         {"", {}},
     };
     for (const auto &c : cases) {

@@ -33,8 +33,7 @@ std::vector<std::int16_t> Level(std::int16_t value) {
 std::vector<std::int16_t> Samples(const PreparedInput &p) {
     std::vector<std::int16_t> samples((p.image.size() - 44) / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] =
-            static_cast<std::int16_t>(p.image[44 + 2 * i] | (p.image[45 + 2 * i] << 8));
+        samples[i] = static_cast<std::int16_t>(p.image[44 + 2 * i] | (p.image[45 + 2 * i] << 8));
     }
     return samples;
 }
@@ -71,12 +70,12 @@ TEST(PrepareCut, FadesFollowTheRaisedCosine) {
     struct Case {
         const char *name;
         CutOptions cut;
-        std::size_t frames;      // kept
-        std::size_t fadeIn;      // frames
-        std::size_t fadeOut;     // frames
+        std::size_t frames;   // kept
+        std::size_t fadeIn;   // frames
+        std::size_t fadeOut;  // frames
     };
-    const auto make = [](std::optional<double> start, std::optional<double> duration,
-                         double in, double out) {
+    const auto make = [](std::optional<double> start, std::optional<double> duration, double in,
+                         double out) {
         CutOptions c;
         c.start = start;
         c.duration = duration;
@@ -98,8 +97,7 @@ TEST(PrepareCut, FadesFollowTheRaisedCosine) {
         const std::vector<std::int16_t> got = Samples(p);
         ASSERT_EQ(got.size(), c.frames);
         for (std::size_t k = 0; k < got.size(); k += 97) {
-            const double gain =
-                FadeGain(k, c.fadeIn) * FadeGain(got.size() - 1 - k, c.fadeOut);
+            const double gain = FadeGain(k, c.fadeIn) * FadeGain(got.size() - 1 - k, c.fadeOut);
             EXPECT_NEAR(got[k], 16384.0 * gain, 1.0) << "frame " << k;
         }
         EXPECT_EQ(got.front(), c.fadeIn != 0 ? 0 : 16384);
@@ -113,8 +111,8 @@ TEST(PrepareCut, ACutThatKeepsNothingOrAFadeTooLongIsTheRequestsFault) {
         CutOptions cut;
         const char *message;
     };
-    const auto make = [](std::optional<double> start, std::optional<double> duration,
-                         double in, double out) {
+    const auto make = [](std::optional<double> start, std::optional<double> duration, double in,
+                         double out) {
         CutOptions c;
         c.start = start;
         c.duration = duration;
@@ -144,11 +142,11 @@ TEST(PrepareCut, TimesAsTheCommandLineGivesThem) {
         const char *text;
         std::optional<double> seconds;
     } cases[] = {
-        {"12", 12.0},       {"12.5", 12.5},     {".5", 0.5},       {"0", 0.0},
-        {"1:02", 62.0},     {"1:02.250", 62.25}, {"10:00.5", 600.5}, {"0:59.999", 59.999},
-        {"1:60", {}},       {"1:2", {}},        {"1.5:00", {}},    {"-1", {}},
-        {"", {}},           {".", {}},          {"1e3", {}},       {"1:02:03", {}},
-        {"12s", {}},        {"+3", {}},
+        {"12", 12.0},   {"12.5", 12.5},      {".5", 0.5},        {"0", 0.0},
+        {"1:02", 62.0}, {"1:02.250", 62.25}, {"10:00.5", 600.5}, {"0:59.999", 59.999},
+        {"1:60", {}},   {"1:2", {}},         {"1.5:00", {}},     {"-1", {}},
+        {"", {}},       {".", {}},           {"1e3", {}},        {"1:02:03", {}},
+        {"12s", {}},    {"+3", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
