@@ -9,21 +9,21 @@ namespace orucnv::common {
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept {
-    int systemError = 0;
-    return WriteFileAtomically(path, data, size, systemError);
+    WriteFailure failure;
+    return WriteFileAtomically(path, data, size, failure);
 }
 
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data, std::size_t size,
-                                 int &systemError) noexcept {
-    systemError = 0;
+                                 WriteFailure &failure) noexcept {
+    failure = {};
     if (path == nullptr || *path == '\0') {
-        systemError = ENOENT;
+        failure.systemError = ENOENT;
         return WriteOutcome::CannotCreate;
     }
     try {
-        return WriteBesideAndRename(path, data, size, systemError);
+        return WriteBesideAndRename(path, data, size, failure);
     } catch (const std::bad_alloc &) {
-        systemError = ENOMEM;
+        failure.systemError = ENOMEM;
         return WriteOutcome::OutOfMemory;
     }
 }

@@ -18,9 +18,15 @@ enum class WriteOutcome {
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept;
 
-// The same, and on failure the system's reason as an errno value in `systemError` (0 when the
-// system gave none).
+// Why a write failed: the system's reason as an errno value (0 when the system gave none), and
+// whether it was the final rename over the target that failed (WriteFailed only).
+struct WriteFailure {
+    int systemError = 0;
+    bool renaming = false;
+};
+
+// The same, and on failure why in `failure`.
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data, std::size_t size,
-                                 int &systemError) noexcept;
+                                 WriteFailure &failure) noexcept;
 
 }  // namespace orucnv::common

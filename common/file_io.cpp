@@ -52,15 +52,17 @@ bool WriteWholeFile(const std::string &path, std::span<const std::uint8_t> bytes
         }
         return true;
     }
-    int systemError = 0;
-    switch (WriteFileAtomically(path.c_str(), bytes.data(), bytes.size(), systemError)) {
+    WriteFailure failure;
+    switch (WriteFileAtomically(path.c_str(), bytes.data(), bytes.size(), failure)) {
         case WriteOutcome::Written:
             return true;
         case WriteOutcome::CannotCreate:
-            error = FailureLine(path, "cannot create", systemError);
+            error = FailureLine(path, "cannot create", failure.systemError);
             return false;
         case WriteOutcome::WriteFailed:
-            error = FailureLine(path, "cannot write", systemError);
+            error = FailureLine(
+                path, failure.renaming ? "cannot rename the new file over it" : "cannot write",
+                failure.systemError);
             return false;
         case WriteOutcome::OutOfMemory:
             error = path + ": cannot write: out of memory";

@@ -15,9 +15,9 @@ namespace orucnv::common {
 bool RemoveFile(const char *path) noexcept;
 unsigned long CurrentProcessId() noexcept;
 // Writes a temporary file beside `path` and renames it over `path`. Throws std::bad_alloc.
-// On failure the system's reason, as an errno value, is in `systemError`.
+// On failure why is in `failure`.
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size,
-                                  int &systemError);
+                                  WriteFailure &failure);
 
 // Owns the temporary file's name: the file is removed on destruction unless it was committed
 // (renamed into place).

@@ -182,6 +182,8 @@ TEST(ToolTest, FailuresExitOneWithTheCodeAndItsMeaning) {
          R"(^orucnv: [^ ]*/in\.wav/out\.mid: conversion failed: 0x5A000103 \(.*\): Not a directory\n$)"},
         {{"decode", mid, "-o", folder / "no/such/x.wav"},
          R"(^orucnv: [^ ]*/no/such/x\.wav: cannot create: No such file or directory\n$)"},
+        {{"decode", mid, "-o", folder.Path().string()},
+         R"(^orucnv: [^ ]*: cannot rename the new file over it: Is a directory\n$)"},
         {{"decode", mid, "-o", "/dev/full"},
          R"(^orucnv: /dev/full: cannot write: No space left on device\n$)"},
         {{"preview", wav, "-o", "/dev/full"},

@@ -37,9 +37,15 @@ class Descriptor {
 
 // The outcome of a failure, with errno kept as its reason. A return statement's value is made
 // before the function's descriptors close, so errno is still the failed call's.
-WriteOutcome Failure(WriteOutcome outcome, int &systemError) noexcept {
-    systemError = errno;
+WriteOutcome Failure(WriteOutcome outcome, WriteFailure &failure) noexcept {
+    failure.systemError = errno;
     return outcome;
+}
+
+// The final rename over the target failed.
+WriteOutcome RenameFailure(WriteFailure &failure) noexcept {
+    failure.renaming = true;
+    return Failure(WriteOutcome::WriteFailed, failure);
 }
 
 bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
@@ -92,21 +98,21 @@ bool LinkUnnamed(int fd, const char *name) noexcept {
 // A pipe, terminal or other device cannot be replaced by a rename: its reader takes the bytes
 // as they come.
 WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size,
-                          int &systemError) {
+                          WriteFailure &failure) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return Failure(WriteOutcome::CannotCreate, systemError);
+        return Failure(WriteOutcome::CannotCreate, failure);
     }
     Descriptor file(fd);
     return WriteAll(file.Get(), data, size) && file.Close()
                ? WriteOutcome::Written
-               : Failure(WriteOutcome::WriteFailed, systemError);
+               : Failure(WriteOutcome::WriteFailed, failure);
 }
 
 // Where the file system has no unnamed files: a named temporary file, removed on every way out
 // but a kill.
 WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std::size_t size,
-                                 int keptMode, int &systemError) {
+                                 int keptMode, WriteFailure &failure) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryFor(path, "/");
@@ -115,20 +121,20 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
             continue;
         }
         if (fd < 0) {
-            return Failure(WriteOutcome::CannotCreate, systemError);
+            return Failure(WriteOutcome::CannotCreate, failure);
         }
         Descriptor file(fd);
         TemporaryName temporary(std::move(name));
         if (!Fill(file.Get(), data, size, keptMode) || !file.Close()) {
-            return Failure(WriteOutcome::WriteFailed, systemError);
+            return Failure(WriteOutcome::WriteFailed, failure);
         }
         if (::rename(temporary.Get(), path) != 0) {
-            return Failure(WriteOutcome::WriteFailed, systemError);
+            return RenameFailure(failure);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
-    systemError = EEXIST;
+    failure.systemError = EEXIST;
     return WriteOutcome::CannotCreate;
 }
 
@@ -143,12 +149,12 @@ unsigned long CurrentProcessId() noexcept {
 }
 
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size,
-                                  int &systemError) {
+                                  WriteFailure &failure) {
     struct stat target {};
     const bool exists = ::stat(path, &target) == 0;
     if (exists &&
         (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode) || S_ISSOCK(target.st_mode))) {
-        return WriteInPlace(path, data, size, systemError);
+        return WriteInPlace(path, data, size, failure);
     }
     // A replaced file keeps its permission bits; a new one gets 0666 less the umask, as any
     // file the user makes.
@@ -158,13 +164,13 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
     if (fd < 0) {
         // The file system (or an old kernel) has no unnamed files.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return WriteNamedAndRename(path, data, size, keptMode, systemError);
+            return WriteNamedAndRename(path, data, size, keptMode, failure);
         }
-        return Failure(WriteOutcome::CannotCreate, systemError);
+        return Failure(WriteOutcome::CannotCreate, failure);
     }
     Descriptor file(fd);
     if (!Fill(file.Get(), data, size, keptMode)) {
-        return Failure(WriteOutcome::WriteFailed, systemError);
+        return Failure(WriteOutcome::WriteFailed, failure);
     }
     // rename needs a name: give the finished file a short-lived one and move it over the
     // target at once. Until then a killed process leaves nothing behind.
@@ -176,16 +182,16 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
                 continue;
             }
             // No way to name it here (no /proc, no capability): write a named file instead.
-            return WriteNamedAndRename(path, data, size, keptMode, systemError);
+            return WriteNamedAndRename(path, data, size, keptMode, failure);
         }
         TemporaryName temporary(std::move(name));
         if (::rename(temporary.Get(), path) != 0) {
-            return Failure(WriteOutcome::WriteFailed, systemError);
+            return RenameFailure(failure);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
-    systemError = EEXIST;
+    failure.systemError = EEXIST;
     return WriteOutcome::WriteFailed;
 }
 

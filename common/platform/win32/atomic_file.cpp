@@ -80,9 +80,15 @@ int ErrnoOf(DWORD code) noexcept {
 }
 
 // The outcome of a failure, with the system's error kept as its reason before the handles close.
-WriteOutcome Failure(WriteOutcome outcome, int &systemError) noexcept {
-    systemError = ErrnoOf(::GetLastError());
+WriteOutcome Failure(WriteOutcome outcome, WriteFailure &failure) noexcept {
+    failure.systemError = ErrnoOf(::GetLastError());
     return outcome;
+}
+
+// The final rename over the target failed.
+WriteOutcome RenameFailure(WriteFailure &failure) noexcept {
+    failure.renaming = true;
+    return Failure(WriteOutcome::WriteFailed, failure);
 }
 
 }  // namespace
@@ -101,10 +107,10 @@ unsigned long CurrentProcessId() noexcept {
 }
 
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size,
-                                  int &systemError) {
+                                  WriteFailure &failure) {
     const std::wstring target = WideName(path);
     if (target.empty()) {
-        systemError = EINVAL;
+        failure.systemError = EINVAL;
         return WriteOutcome::CannotCreate;
     }
     constexpr int kAttempts = 64;
@@ -120,24 +126,24 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
         }
         if (h == INVALID_HANDLE_VALUE) {
             if (wideName.empty()) {
-                systemError = EINVAL;
+                failure.systemError = EINVAL;
                 return WriteOutcome::CannotCreate;
             }
-            return Failure(WriteOutcome::CannotCreate, systemError);
+            return Failure(WriteOutcome::CannotCreate, failure);
         }
         Handle file(h);
         TemporaryName temporary(std::move(name));
         if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
-            return Failure(WriteOutcome::WriteFailed, systemError);
+            return Failure(WriteOutcome::WriteFailed, failure);
         }
         if (!::MoveFileExW(wideName.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return Failure(WriteOutcome::WriteFailed, systemError);
+            return RenameFailure(failure);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
-    systemError = EEXIST;
+    failure.systemError = EEXIST;
     return WriteOutcome::CannotCreate;
 }
 
