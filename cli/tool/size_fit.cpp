@@ -122,7 +122,9 @@ FittedInput PrepareToFit(std::span<const std::uint8_t> fileBytes, prepare::Input
         prepare::PreparedInput lowest = PrepareAt(fileBytes, origin, prepareOptions, lo);
         const auto lowestSize = DeviceFileSize(options, lo, lowest.channels, lowest.frames);
         fitted.error = TooLarge(options, lowest, lowestSize.value_or(0), "even at");
-        p.image.clear();
+        // The notes of the preparation the refusal speaks of.
+        fitted.prepared = std::move(lowest);
+        fitted.prepared.image.clear();
         return fitted;
     }
     while (hi - lo > 1) {
