@@ -13,8 +13,11 @@ _orucnv_options() {
                 "--fade-in --fade-out --max-size -h --help $_orucnv_preparation"
             ;;
         inspect) echo "--json -q --quiet -h --help" ;;
-        decode) echo "-o --output -q --quiet -h --help" ;;
-        preview) echo "-o --output --pcm8 --plot -q --quiet -h --help $_orucnv_preparation" ;;
+        decode) echo "-o --output -n --no-clobber -q --quiet -h --help" ;;
+        preview)
+            echo "-o --output --pcm8 --plot -n --no-clobber -q --quiet -h --help" \
+                "$_orucnv_preparation"
+            ;;
     esac
 }
 

@@ -341,19 +341,6 @@ std::string BesideInput(const std::string &input) {
     return NameOf(NativePath(input).parent_path() / NativePath(StemName(input)));
 }
 
-// An output -n leaves alone: anything by that name, a dangling link too.
-bool Exists(const std::string &output) {
-    std::error_code ec;
-    return output != "-" &&
-           std::filesystem::symlink_status(NativePath(output), ec).type() !=
-               std::filesystem::file_type::not_found &&
-           !ec;
-}
-
-std::string ExistsLine(const std::string &output, const char *outcome) {
-    return output + ": it exists, " + outcome + " (--no-clobber)";
-}
-
 void PrintNotes(const std::string &input, const ConversionResult &r, bool quiet) {
     if (quiet) {
         return;
@@ -419,7 +406,7 @@ int ConvertOne(const Request &r) {
         !refused.empty()) {
         return Complain(kExitUsage, "convert: " + refused);
     }
-    if (r.noClobber && Exists(output)) {
+    if (r.noClobber && OutputExists(output)) {
         return Complain(kExitFailure, ExistsLine(output, "not replaced"));
     }
     PrintTextWarnings(r);
@@ -586,7 +573,7 @@ int ConvertMany(const Request &r) {
     std::vector<std::size_t> todo;
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < r.inputs.size(); ++i) {
-        if (r.noClobber && Exists(batch.outputs[i])) {
+        if (r.noClobber && OutputExists(batch.outputs[i])) {
             ++skipped;
             if (!r.quiet) {
                 Complain(kExitSuccess, ExistsLine(batch.outputs[i], "skipped"));

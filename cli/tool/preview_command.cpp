@@ -27,7 +27,7 @@ using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]\n"
+    "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg] [-n] [-q]\n"
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
@@ -42,6 +42,7 @@ struct Request {
     std::string plot;
     bool pcm8 = false;
     bool quiet = false;
+    bool noClobber = false;
     prepare::PrepareFlags prepare;
 };
 
@@ -59,6 +60,8 @@ OptionParser PreviewOptionsParser(Request &r) {
     p.Flag("pcm8", 0, "8-bit PCM instead of 4-bit ADPCM", [&r] { r.pcm8 = true; });
     p.Value("plot", 0, "FILE.svg", "a path",
             "draw the input, the rendition and their difference as SVG", path(r.plot));
+    p.Flag("no-clobber", 'n', "leave an existing OUT.wav or FILE.svg alone and fail",
+           [&r] { r.noClobber = true; });
     p.Flag("quiet", 'q', "errors only: no notes on the input or its preparation",
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.prepare);
@@ -116,6 +119,10 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     if (const std::string refused = RefuseOverwritingInputs({r.input}, {r.output, r.plot});
         !refused.empty()) {
         return Complain(kExitUsage, "preview: " + refused);
+    }
+    if (const std::string refused = RefuseClobbering({r.output, r.plot});
+        r.noClobber && !refused.empty()) {
+        return Complain(kExitFailure, refused);
     }
     return std::nullopt;
 }

@@ -673,6 +673,8 @@ TEST(ToolTest, NoClobberLeavesExistingOutputsAlone) {
     const std::string wav = folder / "in.wav";
     testing::WriteFile(wav, OneSecondWave());
     testing::WriteFile(folder / "other.wav", OneSecondWave());
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
     const std::string kept = "not a device file";
     const auto reset = [&] {
         std::filesystem::remove_all(folder.Path() / "out");
@@ -699,6 +701,14 @@ TEST(ToolTest, NoClobberLeavesExistingOutputsAlone) {
          false},
         {{"convert", "-nq", wav, folder / "other.wav", "-o", out}, 0, "^$", false},
         {{"convert", wav, "-o", out + "/in.mid"}, 0, "^$", true},
+        {{"decode", "-n", mid, "-o", out + "/in.mid"},
+         1,
+         "^orucnv: [^ ]*/out/in\\.mid: it exists, not replaced \\(--no-clobber\\)\n$",
+         false},
+        {{"preview", "-n", wav, "-o", folder / "p.wav", "--plot", out + "/in.mid"},
+         1,
+         "/out/in\\.mid: it exists, not replaced",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[1] + " " + std::to_string(c.args.size()));
