@@ -35,7 +35,7 @@ _orucnv() {
     local w1=${COMP_WORDS[cword - 1]:-} w2=${COMP_WORDS[cword - 2]:-} w3=${COMP_WORDS[cword - 3]:-}
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "convert inspect decode preview help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "convert inspect decode preview --help --version" -- "$cur"))
         return
     fi
     local command=${COMP_WORDS[1]}

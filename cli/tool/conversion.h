@@ -46,7 +46,9 @@ struct ConversionResult {
     std::string Describe(const std::string &input) const;
 };
 
-// Converts the sound in `input` ("-" for standard input) into the file `output`. With
+// Converts the sound in `input` ("-" for standard input) into the file `output`: the boundary
+// of one input, so any failure (thrown inside, as the tool reports them) comes back in `error`
+// and a batch goes on with the other inputs. With
 // --dry-run it prepares only and puts the description of the result in the notes.
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options);

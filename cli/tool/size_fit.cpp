@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/captured_output.h"
+#include "platform/captured_output.h"
 #include "prepare/wave_image.h"
 
 namespace orucnv::tool {
@@ -13,7 +13,7 @@ namespace {
 // differ by one from the estimate).
 constexpr int kRetries = 8;
 
-std::string Bytes(std::uint64_t n) {
+std::string ByteCount(std::uint64_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
@@ -56,7 +56,7 @@ std::string TooLarge(const ConvertOptions &o, const prepare::PreparedInput &p, s
     // cut from the source and resampled may come out one frame longer.
     const double seconds =
         std::floor(static_cast<double>(frames > 0 ? frames - 1 : 0) / p.rate * 1000.0) / 1000.0;
-    return "the device file would be " + Bytes(size) + ", more than --max-size " +
+    return "the device file would be " + ByteCount(size) + ", more than --max-size " +
            std::to_string(*o.maxSize) + " " + why + " " + std::to_string(p.rate) + " Hz: at most " +
            prepare::TimeText(seconds) + " of the sound fits at that rate";
 }
@@ -74,7 +74,7 @@ std::optional<std::uint64_t> DeviceFileSize(const ConvertOptions &options, std::
     if (frames * channels * 2 > prepare::kLargestWave16 - prepare::kWave16Header) {
         return std::nullopt;
     }
-    common::CapturedOutput captured;
+    CapturedOutput captured;
     const ConversionResult r =
         ConvertImage(Silence(rate, channels, frames), captured.Path(), options);
     std::string error;
@@ -98,7 +98,7 @@ FittedInput PrepareToFit(std::span<const std::uint8_t> fileBytes, prepare::Input
         return fitted;  // the library refuses the sound: the conversion itself says why
     }
     const auto note = [&](std::uint64_t bytes, const char *how) {
-        p.notes.push_back("size: " + Bytes(bytes) + " at " + std::to_string(p.rate) + " Hz, " +
+        p.notes.push_back("size: " + ByteCount(bytes) + " at " + std::to_string(p.rate) + " Hz, " +
                           how + " --max-size " + std::to_string(most));
     };
     if (*size <= most) {
@@ -140,7 +140,7 @@ FittedInput PrepareToFit(std::span<const std::uint8_t> fileBytes, prepare::Input
             fitted.prepared.notes.push_back("size: " + std::to_string(lo) +
                                             " Hz, the highest rate whose device file fits "
                                             "--max-size " +
-                                            std::to_string(most) + " (" + Bytes(made) + ")");
+                                            std::to_string(most) + " (" + ByteCount(made) + ")");
             return fitted;
         }
     }

@@ -1,5 +1,5 @@
 // The sizes --max-size takes, apart from the fitting itself (which calls the library).
-#include "tool/numbers.h"
+#include "common/numbers.h"
 #include "tool/size_fit.h"
 
 namespace orucnv::tool {
@@ -23,7 +23,7 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto n = ParseNumber(text, kLargestSize / unit);
+    const auto n = common::ParseNumber(text, kLargestSize / unit);
     if (!n || *n == 0) {
         return std::nullopt;
     }
