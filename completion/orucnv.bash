@@ -13,10 +13,8 @@ _orucnv_options() {
             ;;
         inspect) echo "--json -h --help" ;;
         decode) echo "-o --output -q --quiet -h --help" ;;
-        preview)
-            echo "-o --output --pcm8 --quality --plot -q --quiet -h --help" \
-                "$_orucnv_preparation"
-            ;;
+        preview) echo "-o --output --pcm8 --quality --plot -q --quiet -h --help $_orucnv_preparation" ;;
+        serve) echo "--port --open -h --help" ;;
     esac
 }
 
@@ -34,7 +32,7 @@ _orucnv() {
     local w1=${COMP_WORDS[cword - 1]:-} w2=${COMP_WORDS[cword - 2]:-} w3=${COMP_WORDS[cword - 3]:-}
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "convert inspect decode preview --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "convert inspect decode preview serve --help --version" -- "$cur"))
         return
     fi
     local command=${COMP_WORDS[1]}

@@ -26,7 +26,7 @@ std::vector<std::int16_t> Standard(const std::vector<std::int16_t> &interleaved,
     std::vector<std::int16_t> out(interleaved.size());
     for (unsigned c = 0; c < channels; ++c) {
         orucnv::AdpcmEncoder encoder;
-        orucnv::audio_out::AdpcmDecoder decoder;
+        orucnv::reader::AdpcmDecoder decoder;
         for (std::size_t i = c; i < interleaved.size(); i += channels) {
             std::uint8_t code = 0;
             encoder.Encode(&interleaved[i], &code, 1);

@@ -94,8 +94,8 @@ struct Stream {
 
 Stream StreamOf(const Bytes &file, std::size_t samples) {
     const smf::File smf = smf::ReadFile(file);
-    const device::DeviceReport report =
-        device::DecodeDeviceMessages(file, smf, device::KeepMessages::No);
+    const reader::DeviceReport report =
+        reader::DecodeDeviceMessages(file, smf, reader::KeepMessages::No);
     Stream stream;
     if (report.streams.empty()) {
         return stream;
@@ -152,8 +152,8 @@ TEST_F(AdpcmSearchTest, TheLibraryWritesTheSearchedCodesAndTheDevicePlaysTheSear
                     sound.rate, static_cast<std::uint16_t>(sound.channels), searched.samples));
                 const Stream stream = StreamOf(file, sound.samples.size());
                 EXPECT_EQ(stream.codes, searched.codes);
-                const audio_out::PcmAudio played = audio_out::DecodeStream(
-                    stream.bytes, audio_out::StreamFormat::Adpcm4, sound.channels, sound.rate);
+                const reader::PcmAudio played = reader::DecodeStream(
+                    stream.bytes, reader::StreamFormat::Adpcm4, sound.channels, sound.rate);
                 ASSERT_GE(played.samples.size(), searched.samples.size());
                 EXPECT_EQ(std::vector<std::int16_t>(
                               played.samples.begin(),
@@ -180,7 +180,7 @@ double Snr(const std::vector<std::int16_t> &reference, const std::vector<std::in
 std::vector<std::int16_t> Played(const Bytes &file, const Sound &sound) {
     const Stream stream = StreamOf(file, sound.samples.size());
     std::vector<std::int16_t> played =
-        audio_out::DecodeStream(stream.bytes, audio_out::StreamFormat::Adpcm4, sound.channels,
+        reader::DecodeStream(stream.bytes, reader::StreamFormat::Adpcm4, sound.channels,
                                 sound.rate)
             .samples;
     played.resize(sound.samples.size());
