@@ -11,6 +11,19 @@ if(ORUCNV_SANITIZE)
   endif()
 endif()
 
+# Optimised Linux builds carry the distribution's hardening: fortified C library calls, stack
+# protectors, relocations resolved at start-up and then made read-only, and the tool a
+# position-independent executable. The sanitizer and fuzz builds instrument the same code their
+# own way, and an unoptimised build cannot fortify.
+if(NOT WIN32 AND NOT ORUCNV_SANITIZE AND NOT ORUCNV_BUILD_FUZZ)
+  set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=2>
+                      $<${optimised}:-fstack-protector-strong>)
+  add_link_options($<${optimised}:LINKER:-z,relro,-z,now>)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES C CXX)
+endif()
+
 # Shared objects are linked with every symbol resolved (-Wl,--no-undefined), so a missing
 # dependency shows at link time rather than at load time. Clang's sanitizers are the exception:
 # their runtime is linked into the executable only, and a shared object leaves the runtime's
