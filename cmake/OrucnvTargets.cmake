@@ -111,3 +111,17 @@ function(orucnv_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "ORUCNV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# Compresses SOURCE into OUTPUT (.gz) at build time as Debian expects of manual pages and
+# changelogs: the highest compression, and no name or time stamp in the header, so the same
+# text always gives the same bytes.
+function(orucnv_gzip source output)
+  find_program(ORUCNV_GZIP gzip REQUIRED)
+  get_filename_component(directory ${output} DIRECTORY)
+  string(REGEX REPLACE "\\.gz$" "" uncompressed ${output})
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${uncompressed}
+                     COMMAND ${ORUCNV_GZIP} -9nf ${uncompressed}
+                     DEPENDS ${source} VERBATIM)
+endfunction()
