@@ -47,9 +47,9 @@ endforeach()
 add_custom_target(orucnv_windows_dlls ALL DEPENDS ${copies})
 
 # Installed beside orucnv.exe: the LGPL libraries (libsndfile, soxr, mpg123, lame) stay DLLs a
-# user can replace, and every library's licence terms go along.
-# A stripping install (cmake --install --strip, and the ZIP) strips them as it strips the
-# project's own binaries: the prefix's builds keep their debugging sections.
+# user can replace, and every library's licence terms go along. A stripping install (cmake
+# --install --strip, and the ZIP) strips them as it strips the project's own binaries: the
+# prefix keeps the builds with their debugging sections.
 include(GNUInstallDirs)
 install(FILES ${ORUCNV_WINDOWS_DEPS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 set(installed_dlls)
