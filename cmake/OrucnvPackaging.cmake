@@ -11,6 +11,12 @@
 # first three components with its Debian copyright file and changelog, which only the packages
 # install (cmake/OrucnvCPackGenerator.cmake picks the components per generator).
 
+# An install rule without a component would silently stay out of every .deb.
+get_cmake_property(install_components COMPONENTS)
+if("Unspecified" IN_LIST install_components)
+  message(FATAL_ERROR "an install rule names no COMPONENT (see cmake/OrucnvPackaging.cmake)")
+endif()
+
 set(ORUCNV_PACKAGE_CONTACT "orucnv maintainers <maintainers@orucnv.invalid>"
     CACHE STRING "The maintainer named in the packages")
 
