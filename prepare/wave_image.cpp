@@ -10,12 +10,14 @@ void Id(std::vector<std::uint8_t> &b, const char *id) {
     b.insert(b.end(), id, id + 4);
 }
 void Le16To(std::vector<std::uint8_t> &b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    std::uint8_t bytes[2];
+    common::StoreLe16(bytes, v);
+    b.insert(b.end(), bytes, bytes + 2);
 }
 void Le32To(std::vector<std::uint8_t> &b, std::uint32_t v) {
-    Le16To(b, static_cast<std::uint16_t>(v));
-    Le16To(b, static_cast<std::uint16_t>(v >> 16));
+    std::uint8_t bytes[4];
+    common::StoreLe32(bytes, v);
+    b.insert(b.end(), bytes, bytes + 4);
 }
 
 }  // namespace
@@ -50,21 +52,6 @@ void FinishWave16(std::vector<std::uint8_t> &image) {
     const std::uint64_t dataBytes = image.size() - kWave16Header;
     common::PutLe32(image, 4, static_cast<std::uint32_t>(kWave16Header - 8 + dataBytes));
     common::PutLe32(image, 40, static_cast<std::uint32_t>(dataBytes));
-}
-
-std::vector<std::uint8_t> BuildWave16(std::uint32_t rate, std::uint16_t channels,
-                                      std::span<const std::int16_t> samples) {
-    const std::uint64_t dataBytes = static_cast<std::uint64_t>(samples.size()) * 2;
-    if (kWave16Header + dataBytes > kLargestWave16) {
-        RefuseTooLong();
-    }
-    std::vector<std::uint8_t> b = StartWave16(rate, channels);
-    b.reserve(static_cast<std::size_t>(kWave16Header + dataBytes));
-    for (std::int16_t s : samples) {
-        Le16To(b, static_cast<std::uint16_t>(s));
-    }
-    FinishWave16(b);
-    return b;
 }
 
 }  // namespace orucnv::prepare

@@ -5,13 +5,16 @@
 
 #include "common/file_io.h"
 #include "common/file_names.h"
+#include "output/inspect_text.h"
 #include "output/json_writer.h"
 #include "output/svg_plot.h"
+#include "prepare/prepare.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "serve/temporary_folder.h"
 #include "tool/conversion.h"
-#include "tool/inspect_report.h"
+#include "tool/failure.h"
+#include "tool/inspection.h"
 #include "tool/reference_audio.h"
 #include "tool/snr.h"
 
@@ -124,9 +127,9 @@ void WriteSummary(JsonWriter &j, const common::Bytes &file, const tool::Inspecti
     j.Key("bytes");
     j.Unsigned(file.size());
     if (!inspection.device.streams.empty()) {
-        const device::Stream &st = inspection.device.streams.front();
+        const reader::Stream &st = inspection.device.streams.front();
         j.Key("encoding");
-        j.String(device::EncodingName(st.Encoding()));
+        j.String(reader::EncodingName(st.Encoding()));
         j.Key("channels");
         j.Unsigned(st.Channels());
         j.Key("rate");
@@ -142,7 +145,7 @@ void WriteSummary(JsonWriter &j, const common::Bytes &file, const tool::Inspecti
     j.Key("inspect");
     j.BeginArray();
     for (const std::string &line :
-         InspectSummary(tool::InspectionText(inspection, tool::TextStyle::Utf8))) {
+         InspectSummary(output::InspectionText(inspection, output::TextStyle::Utf8))) {
         j.Text(AsBytes(line));
     }
     j.EndArray();
@@ -153,7 +156,7 @@ void WriteRendition(JsonWriter &j, PageDocument &doc, const PageConversionReques
                     const std::string &fileName, const common::Bytes &file,
                     const tool::ConversionResult &result) {
     std::string error;
-    const auto decoded = device::DecodeDeviceFile(file, error);
+    const auto decoded = reader::DecodeDeviceFile(file, error);
     if (!decoded) {
         doc.Add("warning", "orucnv: " + fileName + ": " + error + "; nothing decoded");
         return;
@@ -163,20 +166,22 @@ void WriteRendition(JsonWriter &j, PageDocument &doc, const PageConversionReques
         doc.Add("warning", warningOfFile + w);
     }
     j.Key("rendition");
-    j.String(Base64(audio_out::MakeWave16(decoded->audio)));
-    const auto input = tool::ReferenceAudio(request.sound, result.passedThrough, result.rate,
-                                            result.channels, error);
-    if (!input) {
-        doc.Add("warning", "orucnv: " + request.soundName + ": " + error);
+    j.String(Base64(reader::MakeWave16(decoded->audio)));
+    reader::PcmAudio input;
+    try {
+        input =
+            tool::ReferenceAudio(request.sound, result.passedThrough, result.rate, result.channels);
+    } catch (const prepare::PrepareError &e) {
+        doc.Add("warning", "orucnv: " + request.soundName + ": " + e.what());
         return;
     }
-    const tool::SnrResult snr = tool::SignalToNoise(*input, decoded->audio);
+    const tool::SnrResult snr = tool::SignalToNoise(input, decoded->audio);
     const std::string decibels = tool::FormatDecibels(snr.decibels);
     j.Key("snr");
     j.String(decibels);
     j.Key("plot");
     j.String(output::PlotComparison(
-        *input, decoded->audio,
+        input, decoded->audio,
         request.soundName + ": " + decoded->description + ", SNR " + decibels));
     doc.Add("note", request.soundName + ": " + decoded->description + ", SNR " + decibels +
                         " over " + std::to_string(snr.frames) + " frames");
@@ -211,9 +216,10 @@ std::string ConvertForPage(const PageConversionRequest &request) {
     const std::string &name = request.soundName;
     const std::string fileName = DeviceFileName(name);
     tool::ConvertOptions options;
-    if (const std::string error = tool::TakeConvertOptions(request.words, options);
-        !error.empty()) {
-        doc.Add("error", "orucnv: " + error);
+    try {
+        options = tool::TakeConvertOptions(request.words);
+    } catch (const tool::Failure &usage) {
+        doc.Add("error", std::string("orucnv: ") + usage.what());
         return doc.Failed();
     }
     const TemporaryFolder folder;

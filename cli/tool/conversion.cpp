@@ -7,12 +7,13 @@
 #include <new>
 #include <optional>
 
-#include "common/captured_output.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
+#include "platform/captured_output.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
+#include "tool/failure.h"
 #include "tool/result_text.h"
 
 namespace orucnv::tool {
@@ -86,7 +87,7 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     // A converter takes its output name in the ANSI code page (Windows), which cannot say this
     // one: it writes into memory instead, and the file is written here, atomically as the
     // converter would have written it.
-    common::CapturedOutput captured;
+    CapturedOutput captured;
     const auto capturedName = common::NarrowSystemName(captured.Path());
     ConversionResult r;
     r.output = output;
@@ -120,14 +121,14 @@ std::vector<std::uint8_t> TwoSilentFrames() {
 // holds no such block.
 std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common::Bytes &image) {
     const smf::File file = smf::ReadFile(image);
-    const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
-    for (const device::DeviceMessage &m : report.messages) {
-        if (m.kind != device::MessageKind::DataChunk) {
+    const reader::DeviceReport report = reader::DecodeDeviceMessages(image, file);
+    for (const reader::DeviceMessage &m : report.messages) {
+        if (m.kind != reader::MessageKind::DataChunk) {
             continue;
         }
         std::vector<std::optional<std::string>> texts(ORUCNV_TEXT_SLOT_COUNT);
-        for (const device::ContentsEntry &e : m.block.entries) {
-            const int slot = device::TagSlot(e.tag);
+        for (const reader::ContentsEntry &e : m.block.entries) {
+            const int slot = reader::TagSlot(e.tag);
             if (slot >= 0) {
                 texts[static_cast<std::size_t>(slot)] = std::string(e.text.begin(), e.text.end());
             }
@@ -196,7 +197,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
         const std::string &text = options.texts[slot];
         anyText = anyText || !text.empty();
         if (text.size() > kKeptTextBytes) {
-            warnings.push_back(std::string(device::kContentsTags[slot]) +
+            warnings.push_back(std::string(reader::kContentsTags[slot]) +
                                ": the text is longer than 256 bytes; only the first 256 are "
                                "kept");
         }
@@ -208,7 +209,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
     probe.mode = ORUCNV_MODE_ADPCM4;
     std::optional<std::vector<std::optional<std::string>>> stored;
     try {
-        common::CapturedOutput captured;
+        CapturedOutput captured;
         const ConversionResult r = ConvertImage(TwoSilentFrames(), captured.Path(), probe);
         std::string error;
         const auto bytes = captured.Take(error);
@@ -224,7 +225,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
             continue;
         }
         if (!stored || !(*stored)[slot] || (*stored)[slot]->empty()) {
-            warnings.push_back(std::string(device::kContentsTags[slot]) +
+            warnings.push_back(std::string(reader::kContentsTags[slot]) +
                                ": the text is not valid in the user's character set, so it "
                                "cannot be converted to UTF-8 and is stored empty");
         }
@@ -238,13 +239,9 @@ ConversionResult ConvertFile(const std::string &input, const std::string &output
     // program: a failure of one input, memory included, stays that input's failure.
     try {
         return ReadPrepareAndConvert(input, output, options);
-    } catch (const std::bad_alloc &) {
+    } catch (...) {
         ConversionResult r;
-        r.error = "out of memory";
-        return r;
-    } catch (const std::exception &e) {
-        ConversionResult r;
-        r.error = e.what();
+        r.error = CurrentFailure();
         return r;
     }
 }

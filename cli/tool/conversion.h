@@ -42,15 +42,17 @@ struct ConversionResult {
     std::string Describe() const;  // one line: the failure and its meaning
 };
 
-// Converts the sound in `input` ("-" for standard input) into the file `output`. With
+// Converts the sound in `input` ("-" for standard input) into the file `output`: the boundary
+// of one input, so any failure (thrown inside, as the tool reports them) comes back in `error`
+// and a batch goes on with the other inputs. With
 // --dry-run it prepares only and puts the description of the result in the notes.
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options);
 
 // convert's options from the words a user types after `orucnv convert`, parsed by convert's own
 // declarations, for a host that names no file (the page): inputs, -o, --tag-file and --dry-run
-// are refused. An empty string, or the usage error in convert's words.
-std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options);
+// are refused. A usage error throws Failure, in convert's words.
+ConvertOptions TakeConvertOptions(const std::vector<std::string> &words);
 
 // Turns a device file's header into the standard form: the length field says 14 while only the
 // 6 header bytes follow (the first track starts at offset 14); readers that trust the field land

@@ -14,28 +14,26 @@
 #include <set>
 #include <thread>
 
-#include "common/batch_support.h"
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
-#include "common/standard_streams.h"
+#include "common/numbers.h"
 #include "orucnv/converter.h"
+#include "platform/batch_support.h"
+#include "platform/captured_output.h"
+#include "platform/console.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
-#include "tool/numbers.h"
+#include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 
-using common::CapturedOutput;
 using common::NameOf;
 using common::NativePath;
-using common::StandardErrorIsTerminal;
-using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
@@ -78,14 +76,14 @@ int SplitTag(const std::string &text, std::string &value) {
     std::transform(tag.begin(), tag.end(), tag.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     value = text.substr(eq + 1);
-    return device::TagSlot(tag);
+    return reader::TagSlot(tag);
 }
 
 // --mode, --pcm8, --code-type and --class: what the library is asked to make.
 void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     p.Value("mode", 0, "WORD", "a mode word", "the mode word (default 0x00005000, 4-bit ADPCM)",
             [&](const std::string &v) {
-                const auto n = ParseNumber(v, 0xFFFFFFFFu);
+                const auto n = common::ParseNumber(v, 0xFFFFFFFFu);
                 if (!n) {
                     return std::string("not a 32-bit number");
                 }
@@ -99,7 +97,7 @@ void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     });
     const auto byteValue = [](std::uint8_t &target) {
         return [&target](const std::string &v) {
-            const auto n = ParseNumber(v, 255);
+            const auto n = common::ParseNumber(v, 255);
             if (!n) {
                 return std::string("not a number from 0 to 255");
             }
@@ -145,7 +143,7 @@ void DeclareTexts(OptionParser &p, Request &r) {
 void DeclareRun(OptionParser &p, Request &r) {
     p.Value("jobs", 0, "N", "a number", "conversions run at once (default: the number of cores)",
             [&r](const std::string &v) {
-                const auto n = ParseNumber(v, 4096);
+                const auto n = common::ParseNumber(v, 4096);
                 if (!n || *n == 0) {
                     return std::string("not a number from 1 to 4096");
                 }
@@ -175,8 +173,8 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
     return p;
 }
 
-// Returns an empty string on success, else the usage error.
-std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
+// The usage error of a request the options alone do not refuse, or nothing.
+std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (modeGiven && pcm8) {
         return "--mode and --pcm8 exclude each other";
     }
@@ -195,6 +193,12 @@ std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
         }
     }
     return {};
+}
+
+void CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
+    if (const std::string problem = RequestProblem(r, modeGiven, pcm8); !problem.empty()) {
+        FailUsage("convert: " + problem + " (see --help)");
+    }
 }
 
 // The library keeps the first 256 bytes of a text: a tag file is read that far and one byte
@@ -229,17 +233,15 @@ std::optional<std::string> ReadTagFile(const std::string &path, std::string &err
     return text;
 }
 
-bool ReadTagFiles(Request &r) {
+void ReadTagFiles(Request &r) {
     for (const TagFile &t : r.tagFiles) {
         std::string error;
         const auto text = ReadTagFile(t.path, error);
         if (!text) {
-            Complain(kExitFailure, "--tag-file: " + error);
-            return false;
+            Fail("--tag-file: " + error);
         }
         r.options.texts[static_cast<std::size_t>(t.slot)] = *text;
     }
-    return true;
 }
 
 // The files the command reads: the sounds and the tag files.
@@ -295,18 +297,19 @@ int ConvertToStandardOutput(const std::string &input, const ConvertOptions &opti
     auto bytes = captured.Take(error);
     PrintNotes(input, r, quiet);
     if (!r.ok) {
-        return Complain(kExitFailure, input + ": " + r.Describe());
+        Fail(input + ": " + r.Describe());
     }
     PrintWarnings(input, r, quiet);
     if (options.prepare.dryRun) {
         return kExitSuccess;
     }
-    if (bytes && options.standardHeader && !UseStandardHeaderLength(*bytes)) {
-        return Complain(kExitFailure, input + ": the converter did not write a device-form header");
+    if (!bytes) {
+        Fail(error);
     }
-    if (!bytes || !WriteWholeFile("-", *bytes, error)) {
-        return Complain(kExitFailure, error);
+    if (options.standardHeader && !UseStandardHeaderLength(*bytes)) {
+        Fail(input + ": the converter did not write a device-form header");
     }
+    WriteFile("-", *bytes);
     return kExitSuccess;
 }
 
@@ -317,10 +320,7 @@ int ConvertOne(const Request &r) {
     if (output != "-" && std::filesystem::is_directory(NativePath(output), ec)) {
         output = NameOf(NativePath(output) / NativePath(StemName(input)));
     }
-    if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), {output});
-        !refused.empty()) {
-        return Complain(kExitUsage, "convert: " + refused);
-    }
+    RefuseOverwritingInputs("convert", InputsOf(r), {output});
     PrintTextWarnings(r);
     if (output == "-") {
         return ConvertToStandardOutput(input, r.options, r.quiet);
@@ -328,7 +328,7 @@ int ConvertOne(const Request &r) {
     const ConversionResult result = ConvertFile(input, output, r.options);
     PrintNotes(input, result, r.quiet);
     if (!result.ok) {
-        return Complain(kExitFailure, input + ": " + result.Describe());
+        Fail(input + ": " + result.Describe());
     }
     PrintWarnings(input, result, r.quiet);
     if (r.options.prepare.dryRun || r.quiet) {
@@ -402,33 +402,29 @@ int ConvertMany(const Request &r) {
     std::error_code ec;
     const std::filesystem::path folder = NativePath(r.output);
     if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
-        return Complain(kExitUsage,
-                        "with several inputs -o names a folder; " + r.output + " is a file");
+        FailUsage("with several inputs -o names a folder; " + r.output + " is a file");
     }
     const bool dryRun = r.options.prepare.dryRun;
     if (!dryRun) {
         std::filesystem::create_directories(folder, ec);
     }
     if (!dryRun && !std::filesystem::is_directory(folder, ec)) {
-        return Complain(kExitFailure, "cannot create the output folder " + r.output);
+        Fail("cannot create the output folder " + r.output);
     }
     std::vector<std::string> outputs;
     std::set<std::string> seen;
     for (const std::string &input : r.inputs) {
         outputs.push_back(NameOf(folder / NativePath(StemName(input))));
         if (!seen.insert(outputs.back()).second) {
-            return Complain(kExitUsage, "two inputs would both be written to " + outputs.back());
+            FailUsage("two inputs would both be written to " + outputs.back());
         }
     }
-    if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), outputs);
-        !refused.empty()) {
-        return Complain(kExitUsage, "convert: " + refused);
-    }
+    RefuseOverwritingInputs("convert", InputsOf(r), outputs);
     PrintTextWarnings(r);
     // Workers that each load and free the converter, and map and unmap their buffers, for
     // every file would wait on each other in the kernel.
-    common::KeepFreedMemoryForReuse();
-    const common::PinnedLibrary converter(CNV_LIBRARY_NAME);
+    KeepFreedMemoryForReuse();
+    const PinnedLibrary converter(CNV_LIBRARY_NAME);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
@@ -456,24 +452,22 @@ int ConvertMany(const Request &r) {
 
 }  // namespace
 
-std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options) {
+ConvertOptions TakeConvertOptions(const std::vector<std::string> &words) {
     Request r;
     bool modeGiven = false;
     bool pcm8 = false;
     const OptionParser::Outcome parsed = ConvertOptionsParser(r, modeGiven, pcm8).Parse(words);
-    std::string error = parsed.error;
-    if (error.empty() && modeGiven && pcm8) {
-        error = "--mode and --pcm8 exclude each other";
+    if (!parsed.error.empty()) {
+        FailUsage("convert: " + parsed.error);
     }
-    if (error.empty() && (parsed.help || !parsed.operands.empty() || !r.output.empty() ||
-                          !r.tagFiles.empty() || r.options.prepare.dryRun)) {
-        error = "only options that name no file are taken here";
+    if (modeGiven && pcm8) {
+        FailUsage("convert: --mode and --pcm8 exclude each other");
     }
-    if (!error.empty()) {
-        return "convert: " + error;
+    if (parsed.help || !parsed.operands.empty() || !r.output.empty() || !r.tagFiles.empty() ||
+        r.options.prepare.dryRun) {
+        FailUsage("convert: only options that name no file are taken here");
     }
-    options = r.options;
-    return {};
+    return r.options;
 }
 
 int RunConvert(const Arguments &args) {
@@ -488,12 +482,8 @@ int RunConvert(const Arguments &args) {
     r.inputs = std::move(taken.operands);
     // A dry run's notes are all it prints.
     r.quiet = r.quiet && !r.options.prepare.dryRun;
-    if (const std::string error = CheckRequest(r, modeGiven, pcm8); !error.empty()) {
-        return Complain(kExitUsage, "convert: " + error + " (see --help)");
-    }
-    if (!ReadTagFiles(r)) {
-        return kExitFailure;
-    }
+    CheckRequest(r, modeGiven, pcm8);
+    ReadTagFiles(r);
 
     return r.inputs.size() == 1 ? ConvertOne(r) : ConvertMany(r);
 }

@@ -1,15 +1,18 @@
 // orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
 #include <cstdio>
 #include <optional>
+#include <utility>
 
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
+#include "platform/captured_output.h"
+#include "prepare/prepare.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
+#include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
 #include "tool/reference_audio.h"
@@ -17,12 +20,9 @@
 
 namespace orucnv::tool {
 
-using device::DecodeDeviceFile;
+using reader::DecodeDeviceFile;
 
 using common::Bytes;
-using common::CapturedOutput;
-using common::ReadWholeFile;
-using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
@@ -64,8 +64,8 @@ OptionParser PreviewOptionsParser(Request &r) {
     return p;
 }
 
-// Parses the arguments into `r`. An exit code when the command ends here: help was asked, or
-// a usage error was named.
+// Parses the arguments into `r`. An exit code when the command ends here (help was asked); a
+// usage error throws.
 std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     const OptionParser parser = PreviewOptionsParser(r);
     const CommandLine taken = TakeCommandLine(parser, "preview", args, kUsage, kFooter);
@@ -74,60 +74,49 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     }
     const std::vector<std::string> &operands = taken.operands;
     if (operands.size() > 1) {
-        return Complain(kExitUsage, "preview: one input at a time (see --help)");
+        FailUsage("preview: one input at a time (see --help)");
     }
     if (operands.empty() || r.output.empty()) {
-        return Complain(kExitUsage, "preview: needs INPUT and -o OUT.wav (see --help)");
+        FailUsage("preview: needs INPUT and -o OUT.wav (see --help)");
     }
     r.input = operands.front();
-    if (const std::string refused = RefuseOverwritingInputs({r.input}, {r.output, r.plot});
-        !refused.empty()) {
-        return Complain(kExitUsage, "preview: " + refused);
-    }
+    RefuseOverwritingInputs("preview", {r.input}, {r.output, r.plot});
     return std::nullopt;
 }
 
 // The device's rendition of the prepared image: converted into memory (the device file is only
-// looked at, never written) and decoded. Nothing, with the reason in `error`, on failure.
-std::optional<device::DecodedFile> Rendition(const Request &r,
-                                             const prepare::PreparedInput &prepared,
-                                             std::string &error) {
+// looked at, never written) and decoded.
+reader::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &prepared) {
     ConvertOptions options;
     options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
     CapturedOutput captured;
     ConversionResult result = ConvertImage(prepared.image, captured.Path(), options);
     result.output = "the device file in memory";
+    std::string error;
     const auto deviceFile = captured.Take(error);
     if (!result.ok) {
-        error = r.input + ": " + result.Describe();
-        return std::nullopt;
+        Fail(r.input + ": " + result.Describe());
     }
     if (!deviceFile) {
-        return std::nullopt;
+        Fail(error);
     }
     auto decoded = DecodeDeviceFile(*deviceFile, error);
     if (!decoded) {
-        error = r.input + ": converted file " + error;
+        Fail(r.input + ": converted file " + error);
     }
-    return decoded;
+    return std::move(*decoded);
 }
 
-// Writes the rendition and the plot, and prints the figure. Returns the exit code.
-int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
-                   const device::DecodedFile &decoded) {
-    std::string error;
-    if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded.audio), error)) {
-        return Complain(kExitFailure, error);
-    }
+// Writes the rendition and the plot, and prints the figure.
+void WriteAndReport(const Request &r, const reader::PcmAudio &input,
+                    const reader::DecodedFile &decoded) {
+    WriteFile(r.output, reader::MakeWave16(decoded.audio));
     const SnrResult snr = SignalToNoise(input, decoded.audio);
     if (!r.plot.empty()) {
         const std::string svg = output::PlotComparison(
             input, decoded.audio,
             r.input + ": " + decoded.description + ", SNR " + FormatDecibels(snr.decibels));
-        if (!WriteWholeFile(
-                r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()}, error)) {
-            return Complain(kExitFailure, error);
-        }
+        WriteFile(r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()});
     }
     std::FILE *report = r.output == "-" ? stderr : stdout;
     std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
@@ -136,7 +125,20 @@ int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
         std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input.Frames(),
                      decoded.audio.Frames());
     }
-    return kExitSuccess;
+}
+
+// The input as `convert` reads it (the first-64-KiB check, the 4 GiB cap, a pipe told from a
+// file), prepared; a failure names the input.
+std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Request &r) {
+    prepare::PrepareOptions how = r.prepare.options;
+    how.pcm8 = r.pcm8;
+    try {
+        prepare::InputFile input = prepare::ReadInputFile(r.input, how.asIs);
+        prepare::PreparedInput prepared = prepare::PrepareInput(input.bytes, how, input.origin);
+        return {std::move(input), std::move(prepared)};
+    } catch (const prepare::PrepareError &e) {
+        Fail(r.input + ": " + e.what());
+    }
 }
 
 }  // namespace
@@ -146,39 +148,26 @@ int RunPreview(const Arguments &args) {
     if (const auto done = ParseRequest(args, r)) {
         return *done;
     }
-    std::string error;
-    const auto image = ReadWholeFile(r.input, error);
-    if (!image) {
-        return Complain(kExitFailure, error);
-    }
-    prepare::PrepareOptions how = r.prepare.options;
-    how.pcm8 = r.pcm8;
-    prepare::PreparedInput prepared;
-    try {
-        prepared = prepare::PrepareInput(*image, how);
-    } catch (const prepare::PrepareError &e) {
-        return Complain(kExitFailure, r.input + ": " + e.what());
-    }
+    const auto [input, prepared] = ReadAndPrepare(r);
     for (const std::string &note : prepared.notes) {
         if (!r.quiet) {
             Note(r.input, note);
         }
     }
-    const auto input =
-        ReferenceAudio(*image, prepared.passedThrough, prepared.rate, prepared.channels, error);
-    if (!input) {
-        return Complain(kExitFailure, r.input + ": " + error);
+    reader::PcmAudio reference;
+    try {
+        reference =
+            ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate, prepared.channels);
+    } catch (const prepare::PrepareError &e) {
+        Fail(r.input + ": " + e.what());
     }
     if (r.prepare.dryRun) {
         std::printf("%s: would preview %s\n", r.input.c_str(),
                     prepare::DescribePrepared(prepared).c_str());
         return kExitSuccess;
     }
-    const auto decoded = Rendition(r, prepared, error);
-    if (!decoded) {
-        return Complain(kExitFailure, error);
-    }
-    return WriteAndReport(r, *input, *decoded);
+    WriteAndReport(r, reference, Rendition(r, prepared));
+    return kExitSuccess;
 }
 
 }  // namespace orucnv::tool

@@ -10,8 +10,8 @@ namespace {
 
 // Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
 // widened by a shift of 8 as the device widens 8-bit PCM).
-audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
-    audio_out::PcmAudio audio;
+reader::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
+    reader::PcmAudio audio;
     audio.channels = frames.channels;
     audio.rate = frames.rate;
     audio.samples.reserve(frames.samples.size());
@@ -24,18 +24,12 @@ audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
 
 }  // namespace
 
-std::optional<audio_out::PcmAudio> ReferenceAudio(std::span<const std::uint8_t> input,
-                                                  bool passedThrough, std::uint32_t rate,
-                                                  std::uint16_t channels, std::string &error) {
-    try {
-        if (passedThrough) {
-            return Sixteen(prepare::DecodeNativePcm(input));
-        }
-        return Sixteen(prepare::ConformAudio(prepare::DecodeInput(input), rate, channels));
-    } catch (const prepare::PrepareError &e) {
-        error = e.what();
-        return std::nullopt;
+reader::PcmAudio ReferenceAudio(std::span<const std::uint8_t> input, bool passedThrough,
+                                std::uint32_t rate, std::uint16_t channels) {
+    if (passedThrough) {
+        return Sixteen(prepare::DecodeNativePcm(input));
     }
+    return Sixteen(prepare::ConformAudio(prepare::DecodeInput(input), rate, channels));
 }
 
 }  // namespace orucnv::tool

@@ -550,6 +550,43 @@ TEST(ToolTest, AReplacedOutputKeepsItsPermissionBits) {
     }
 }
 
+// preview reads its input as convert does: an endless device is judged by its first bytes
+// and refused at once (not read until memory runs out), and a pipe is called a pipe.
+TEST(ToolTest, PreviewReadsItsInputAsConvertDoes) {
+    const testing::ScratchFolder folder("one-reader");
+    testing::Bytes piped = testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 900, -900, 300}));
+    std::fill(piped.begin() + 4, piped.begin() + 8, 0xFF);    // RIFF size
+    std::fill(piped.begin() + 40, piped.begin() + 44, 0xFF);  // data size
+    const std::string wav = folder / "piped.wav";
+    testing::WriteFile(wav, piped);
+    const std::string fifo = folder / "fifo";
+    struct Case {
+        const char *what;
+        std::string input;
+        std::string stdinPath;
+        std::string shell;
+    };
+    const Case cases[] = {
+        {"an endless device", "/dev/zero", "", ""},
+        {"a pipe", "-", fifo,
+         "mkfifo " + testing::ShellQuote(fifo) + " && { cat " + testing::ShellQuote(wav) + " >" +
+             testing::ShellQuote(fifo) + " & }"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(fifo);
+        const testing::ToolRun converted =
+            RunTool({"convert", c.input, "-o", folder / "out.mid"}, c.stdinPath, c.shell);
+        std::filesystem::remove(fifo);
+        const testing::ToolRun previewed =
+            RunTool({"preview", c.input, "-o", folder / "out.wav"}, c.stdinPath, c.shell);
+        EXPECT_EQ(previewed.exit, converted.exit);
+        const std::string said = converted.err.substr(0, converted.err.find('\n'));
+        EXPECT_NE(said, "");
+        EXPECT_EQ(previewed.err.substr(0, previewed.err.find('\n')), said) << previewed.err;
+    }
+}
+
 TEST(ToolTest, WarnsOfTextsNotKeptAsGiven) {
     const testing::ScratchFolder folder("texts");
     const std::string wav = folder / "in.wav";

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "common/atomic_file.h"
-#include "common/captured_output.h"
 
 namespace orucnv {
 namespace {
@@ -166,13 +165,6 @@ TEST_F(AtomicFilePosixTest, APipeIsWrittenAsAPipe) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is still a pipe";
     EXPECT_EQ(Entries(), std::vector<std::string>{"pipe"});
-}
-
-TEST(CapturedOutputPosixTest, MakesNoFile) {
-    common::CapturedOutput captured;
-    struct stat info {};
-    ASSERT_EQ(::stat(captured.Path().c_str(), &info), 0);
-    EXPECT_FALSE(S_ISREG(info.st_mode)) << captured.Path() << " is a file";
 }
 
 }  // namespace

@@ -414,6 +414,15 @@ TEST(PrepareDecision, TruncationIsNotCalledAPipe) {
         {"piped output kept in a file", InputOrigin::File, 0xFFFFFFFFu, 0,
          "size fields are placeholders (left by a program that could not seek back"},
         {"sox's placeholder", InputOrigin::File, 0x7FFFF000u, 0, "size fields are placeholders"},
+        // The placeholder range is 0x7EFFF000 to 0x7FFFFFFF, both ends included.
+        {"the lowest placeholder", InputOrigin::File, 0x7EFFF000u, 0,
+         "size fields are placeholders"},
+        {"the highest placeholder", InputOrigin::File, 0x7FFFFFFFu, 0,
+         "size fields are placeholders"},
+        {"just below the placeholders", InputOrigin::File, 0x7EFFEFFFu, 0,
+         "the file ends after 4044 of the 2130702379 bytes its header declares"},
+        {"just above the placeholders", InputOrigin::File, 0x80000000u, 0,
+         "the file ends after 4044 of the 2147483692 bytes its header declares"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,6 +637,10 @@ TEST(PrepareDecision, CommandLineOptions) {
             << option.name;
     }
     EXPECT_NE(TakePrepareOption("pcm8", "", flags), "");
+    // A leading zero is decimal, as for every other numeric option (not octal: 5120 Hz).
+    PrepareFlags zero;
+    EXPECT_EQ(TakePrepareOption("rate", "012000", zero), "");
+    EXPECT_EQ(zero.options.rate, 12000u);
 
     for (const std::pair<std::string, std::string> &bad :
          {std::pair<std::string, std::string>{"rate", ""},

@@ -14,6 +14,7 @@
 #include "prepare/prepare.h"
 #include "sound_files.h"
 #include "support/alloc_seam.h"
+#include "support/signal_to_noise.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -405,9 +406,9 @@ TEST(PrepareFormats, ResampledSweepKeepsItsSignalToNoise) {
         ASSERT_EQ(p.rate, c.rate);
         const AudioFrames prepared = DecodeInput(p.image);
         const std::vector<float> ideal = Sweep(static_cast<int>(c.rate), 2.0, 100, c.topHz, 0.5);
-        const double analytic = SignalToNoiseDb(ideal, prepared.samples);
+        const double analytic = testing::SignalToNoiseDb(ideal, prepared.samples);
         const AudioFrames reference = ConformAudio(DecodeInput(input), c.rate, 1);
-        const double conformed = SignalToNoiseDb(reference.samples, prepared.samples);
+        const double conformed = testing::SignalToNoiseDb(reference.samples, prepared.samples);
         std::printf(
             "sweep to %.0f Hz at %u Hz: %.1f dB against the analytic sweep, %.1f dB "
             "against the conformed input\n",

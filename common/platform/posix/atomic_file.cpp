@@ -63,7 +63,11 @@ std::string FolderOf(const char *path) {
 // Writes, sets the permission bits to keep (none when negative), and flushes to the disk.
 bool Fill(int fd, const std::uint8_t *data, std::size_t size, int keptMode) noexcept {
     return WriteAll(fd, data, size) &&
-           (keptMode < 0 || ::fchmod(fd, static_cast<mode_t>(keptMode)) == 0) && ::fsync(fd) == 0;
+           (keptMode < 0 || ::fchmod(fd, static_cast<mode_t>(keptMode)) == 0) && FlushToDisk()(fd);
+}
+
+bool Fsync(std::intptr_t fd) noexcept {
+    return ::fsync(static_cast<int>(fd)) == 0;
 }
 
 // Gives the unnamed file open as `fd` the name `name`. Through /proc any process may do so;
@@ -120,6 +124,11 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
 }
 
 }  // namespace
+
+FlushFunction &FlushToDisk() noexcept {
+    static FlushFunction flush = Fsync;
+    return flush;
+}
 
 bool RemoveFile(const char *path) noexcept {
     return ::unlink(path) == 0;

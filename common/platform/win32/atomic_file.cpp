@@ -45,7 +45,16 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
+bool FlushHandle(std::intptr_t h) noexcept {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(h)) != 0;
+}
+
 }  // namespace
+
+FlushFunction &FlushToDisk() noexcept {
+    static FlushFunction flush = FlushHandle;
+    return flush;
+}
 
 bool RemoveFile(const char *path) noexcept {
     try {
@@ -79,9 +88,11 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
         if (h == INVALID_HANDLE_VALUE) {
             return WriteOutcome::CannotCreate;
         }
-        Handle file(h);
+        // The name is released after the handle is closed: Windows deletes no file that is open.
         TemporaryName temporary(std::move(name));
-        if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
+        Handle file(h);
+        if (!WriteAll(file.Get(), data, size) ||
+            !FlushToDisk()(reinterpret_cast<std::intptr_t>(file.Get())) || !file.Close()) {
             return WriteOutcome::WriteFailed;
         }
         if (!::MoveFileExW(wideName.c_str(), target.c_str(),

@@ -2,7 +2,7 @@
 // not wait on each other in the kernel.
 #pragma once
 
-namespace orucnv::common {
+namespace orucnv::tool {
 
 // Freed blocks stay with the process for the next file instead of going back to the system at
 // once: without it every file's buffers are mapped, touched page by page and unmapped again,
@@ -25,4 +25,4 @@ class PinnedLibrary {
     void *handle_ = nullptr;
 };
 
-}  // namespace orucnv::common
+}  // namespace orucnv::tool

@@ -1,6 +1,6 @@
-#include "tool/numbers.h"
+#include "common/numbers.h"
 
-namespace orucnv::tool {
+namespace orucnv::common {
 
 std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t maximum) {
     unsigned base = 10;
@@ -31,4 +31,4 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t ma
     return value;
 }
 
-}  // namespace orucnv::tool
+}  // namespace orucnv::common

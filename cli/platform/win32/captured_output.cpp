@@ -1,11 +1,11 @@
-#include "common/captured_output.h"
+#include "platform/captured_output.h"
 
-namespace orucnv::common {
+namespace orucnv::tool {
 
 // Windows has no pipe a converter could open by a file name and write as a file, so the bytes
 // pass through a file in the temporary folder.
 struct CapturedOutput::State {
-    ScratchFile file;
+    common::ScratchFile file;
 };
 
 CapturedOutput::CapturedOutput() : state_(std::make_unique<State>()) {}
@@ -17,7 +17,7 @@ const std::string &CapturedOutput::Path() const {
 }
 
 std::optional<Bytes> CapturedOutput::Take(std::string &error) {
-    return ReadWholeFile(state_->file.Path(), error);
+    return common::ReadWholeFile(state_->file.Path(), error);
 }
 
-}  // namespace orucnv::common
+}  // namespace orucnv::tool

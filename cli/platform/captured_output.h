@@ -8,7 +8,9 @@
 
 #include "common/file_io.h"
 
-namespace orucnv::common {
+namespace orucnv::tool {
+
+using common::Bytes;
 
 // On Linux the name is the write end of a pipe that a thread of this object drains, so no file
 // is made at all and a killed run leaves nothing; on Windows it is a file in the temporary
@@ -30,4 +32,4 @@ class CapturedOutput {
     std::unique_ptr<State> state_;
 };
 
-}  // namespace orucnv::common
+}  // namespace orucnv::tool

@@ -1,8 +1,8 @@
-#include "common/batch_support.h"
+#include "platform/batch_support.h"
 
 #include <windows.h>
 
-namespace orucnv::common {
+namespace orucnv::tool {
 
 void KeepFreedMemoryForReuse() noexcept {}
 
@@ -15,4 +15,4 @@ PinnedLibrary::~PinnedLibrary() {
     }
 }
 
-}  // namespace orucnv::common
+}  // namespace orucnv::tool

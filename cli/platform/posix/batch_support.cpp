@@ -1,9 +1,9 @@
-#include "common/batch_support.h"
+#include "platform/batch_support.h"
 
 #include <dlfcn.h>
 #include <malloc.h>
 
-namespace orucnv::common {
+namespace orucnv::tool {
 
 void KeepFreedMemoryForReuse() noexcept {
     // Blocks up to 256 MiB come from the heap, and the heap is not trimmed below 1 GiB.
@@ -20,4 +20,4 @@ PinnedLibrary::~PinnedLibrary() {
     }
 }
 
-}  // namespace orucnv::common
+}  // namespace orucnv::tool

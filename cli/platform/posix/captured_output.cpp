@@ -1,4 +1,4 @@
-#include "common/captured_output.h"
+#include "platform/captured_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace orucnv::common {
+namespace orucnv::tool {
 
 struct CapturedOutput::State {
     int readEnd = -1;
@@ -85,4 +85,4 @@ std::optional<Bytes> CapturedOutput::Take(std::string &error) {
     return std::move(state_->bytes);
 }
 
-}  // namespace orucnv::common
+}  // namespace orucnv::tool
