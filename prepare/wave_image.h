@@ -20,6 +20,11 @@ std::vector<std::uint8_t> StartWave16(std::uint32_t rate, std::uint16_t channels
 // when the image is larger than kLargestWave16.
 void FinishWave16(std::vector<std::uint8_t> &image);
 
+// The header and the samples, whole. Throws PrepareError when the image would not fit the
+// library's 32-bit size.
+std::vector<std::uint8_t> BuildWave16(std::uint32_t rate, std::uint16_t channels,
+                                      std::span<const std::int16_t> samples);
+
 // Thrown when a prepared image grows past kLargestWave16.
 [[noreturn]] void RefuseTooLong();
 

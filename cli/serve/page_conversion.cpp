@@ -5,15 +5,13 @@
 
 #include "common/file_io.h"
 #include "common/file_names.h"
-#include "output/inspect_text.h"
 #include "output/json_writer.h"
 #include "output/svg_plot.h"
-#include "prepare/prepare.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "serve/temporary_folder.h"
 #include "tool/conversion.h"
-#include "tool/failure.h"
+#include "output/inspect_text.h"
 #include "tool/inspection.h"
 #include "tool/reference_audio.h"
 #include "tool/snr.h"
@@ -167,21 +165,19 @@ void WriteRendition(JsonWriter &j, PageDocument &doc, const PageConversionReques
     }
     j.Key("rendition");
     j.String(Base64(reader::MakeWave16(decoded->audio)));
-    reader::PcmAudio input;
-    try {
-        input =
-            tool::ReferenceAudio(request.sound, result.passedThrough, result.rate, result.channels);
-    } catch (const prepare::PrepareError &e) {
-        doc.Add("warning", "orucnv: " + request.soundName + ": " + e.what());
+    const auto input = tool::ReferenceAudio(request.sound, result.passedThrough, result.rate,
+                                            result.channels, error);
+    if (!input) {
+        doc.Add("warning", "orucnv: " + request.soundName + ": " + error);
         return;
     }
-    const tool::SnrResult snr = tool::SignalToNoise(input, decoded->audio);
+    const tool::SnrResult snr = tool::SignalToNoise(*input, decoded->audio);
     const std::string decibels = tool::FormatDecibels(snr.decibels);
     j.Key("snr");
     j.String(decibels);
     j.Key("plot");
     j.String(output::PlotComparison(
-        input, decoded->audio,
+        *input, decoded->audio,
         request.soundName + ": " + decoded->description + ", SNR " + decibels));
     doc.Add("note", request.soundName + ": " + decoded->description + ", SNR " + decibels +
                         " over " + std::to_string(snr.frames) + " frames");
@@ -216,10 +212,9 @@ std::string ConvertForPage(const PageConversionRequest &request) {
     const std::string &name = request.soundName;
     const std::string fileName = DeviceFileName(name);
     tool::ConvertOptions options;
-    try {
-        options = tool::TakeConvertOptions(request.words);
-    } catch (const tool::Failure &usage) {
-        doc.Add("error", std::string("orucnv: ") + usage.what());
+    if (const std::string error = tool::TakeConvertOptions(request.words, options);
+        !error.empty()) {
+        doc.Add("error", "orucnv: " + error);
         return doc.Failed();
     }
     const TemporaryFolder folder;

@@ -11,6 +11,7 @@
 #include "common/file_names.h"
 #include "common/smf_reader.h"
 #include "platform/captured_output.h"
+#include "prepare/searched_image.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/failure.h"
@@ -163,6 +164,9 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     try {
         prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
                                          prepareOptions);
+        if (!options.prepare.dryRun) {
+            prepare::SearchPreparedImage(prepared, options.quality);
+        }
     } catch (const prepare::PrepareError &e) {
         r.error = e.what();
         return r;
@@ -170,6 +174,10 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     if (options.prepare.dryRun) {
         r.ok = true;
         r.notes = std::move(prepared.notes);
+        if (options.quality != prepare::Quality::Standard) {
+            r.notes.push_back("would search the encoding: " +
+                              prepare::DescribeQuality(options.quality));
+        }
         r.notes.push_back("would convert: " + prepare::DescribePrepared(prepared));
         return r;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orucnv/orucnv.h"
+#include "prepare/adpcm_search.h"
 #include "prepare/prepare_options.h"
 
 namespace orucnv::tool {
@@ -21,6 +22,8 @@ struct ConvertOptions {
     // Rewrite the header length field from the device form (14) to the standard 6, for desktop
     // MIDI software; the device itself expects 14.
     bool standardHeader = false;
+    // --quality: the searched encoding replaces the prepared samples (4-bit ADPCM only).
+    prepare::Quality quality = prepare::Quality::Standard;
 
     bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };
@@ -51,8 +54,8 @@ ConversionResult ConvertFile(const std::string &input, const std::string &output
 
 // convert's options from the words a user types after `orucnv convert`, parsed by convert's own
 // declarations, for a host that names no file (the page): inputs, -o, --tag-file and --dry-run
-// are refused. A usage error throws Failure, in convert's words.
-ConvertOptions TakeConvertOptions(const std::vector<std::string> &words);
+// are refused. An empty string, or the usage error in convert's words.
+std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options);
 
 // Turns a device file's header into the standard form: the length field says 14 while only the
 // 6 header bytes follow (the first track starts at offset 14); readers that trust the field land

@@ -29,6 +29,7 @@
 #include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/quality_option.h"
 
 namespace orucnv::tool {
 
@@ -39,7 +40,7 @@ namespace {
 constexpr const char *kUsage =
     "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
-    "                      [--standard-header] [-q]\n"
+    "                      [--standard-header] [--quality LEVEL] [-q]\n"
     "\n"
     "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
@@ -167,6 +168,7 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
                 return std::string();
             });
     DeclareEncoding(p, r, modeGiven, pcm8);
+    DeclareQuality(p, r.options.quality);
     DeclareTexts(p, r);
     DeclareRun(p, r);
     DeclarePreparation(p, r.options.prepare);
@@ -177,6 +179,13 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
 std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (modeGiven && pcm8) {
         return "--mode and --pcm8 exclude each other";
+    }
+    char mode[40];
+    std::snprintf(mode, sizeof mode, "the mode 0x%08X", r.options.mode);
+    if (std::string refused =
+            CheckQuality(r.options.quality, r.options.Pcm8(), mode, r.options.prepare.options.asIs);
+        !refused.empty()) {
+        return refused;
     }
     if (r.inputs.empty()) {
         return "no input given";
@@ -452,22 +461,24 @@ int ConvertMany(const Request &r) {
 
 }  // namespace
 
-ConvertOptions TakeConvertOptions(const std::vector<std::string> &words) {
+std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options) {
     Request r;
     bool modeGiven = false;
     bool pcm8 = false;
     const OptionParser::Outcome parsed = ConvertOptionsParser(r, modeGiven, pcm8).Parse(words);
-    if (!parsed.error.empty()) {
-        FailUsage("convert: " + parsed.error);
+    std::string error = parsed.error;
+    if (error.empty() && modeGiven && pcm8) {
+        error = "--mode and --pcm8 exclude each other";
     }
-    if (modeGiven && pcm8) {
-        FailUsage("convert: --mode and --pcm8 exclude each other");
+    if (error.empty() && (parsed.help || !parsed.operands.empty() || !r.output.empty() ||
+                          !r.tagFiles.empty() || r.options.prepare.dryRun)) {
+        error = "only options that name no file are taken here";
     }
-    if (parsed.help || !parsed.operands.empty() || !r.output.empty() || !r.tagFiles.empty() ||
-        r.options.prepare.dryRun) {
-        FailUsage("convert: only options that name no file are taken here");
+    if (!error.empty()) {
+        return "convert: " + error;
     }
-    return r.options;
+    options = r.options;
+    return {};
 }
 
 int RunConvert(const Arguments &args) {

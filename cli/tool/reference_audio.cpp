@@ -24,12 +24,18 @@ reader::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
 
 }  // namespace
 
-reader::PcmAudio ReferenceAudio(std::span<const std::uint8_t> input, bool passedThrough,
-                                std::uint32_t rate, std::uint16_t channels) {
-    if (passedThrough) {
-        return Sixteen(prepare::DecodeNativePcm(input));
+std::optional<reader::PcmAudio> ReferenceAudio(std::span<const std::uint8_t> input,
+                                                  bool passedThrough, std::uint32_t rate,
+                                                  std::uint16_t channels, std::string &error) {
+    try {
+        if (passedThrough) {
+            return Sixteen(prepare::DecodeNativePcm(input));
+        }
+        return Sixteen(prepare::ConformAudio(prepare::DecodeInput(input), rate, channels));
+    } catch (const prepare::PrepareError &e) {
+        error = e.what();
+        return std::nullopt;
     }
-    return Sixteen(prepare::ConformAudio(prepare::DecodeInput(input), rate, channels));
 }
 
 }  // namespace orucnv::tool
