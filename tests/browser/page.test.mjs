@@ -134,8 +134,10 @@ async function setTexts(page, texts) {
 
 const cases = [
   {
-    sound: 'chime.wav', how: 'drop', words: ['--code-type', '0x23', '--tag', 'ST=Chime', '--tag', 'AN=鈴木 花子'],
+    sound: 'chime.wav', how: 'drop',
+    words: ['--quality', 'high', '--code-type', '0x23', '--tag', 'ST=Chime', '--tag', 'AN=鈴木 花子'],
     set: async (page) => {
+      await page.select('#opt-quality', '1');
       await page.$eval('#opt-code-type', (e) => { e.value = ''; });
       await page.type('#opt-code-type', '0x23');
       await setTexts(page, { ST: 'Chime', AN: '鈴木 花子' });

@@ -34,6 +34,13 @@ function optionTable(facts) {
       choices: [['4-bit ADPCM', []], ['8-bit PCM', ['--pcm8']]],
     },
     {
+      id: 'quality', kind: 'choice', label: 'Quality (4-bit ADPCM)',
+      help: 'A searched encoding sounds closer to the sound; every device plays it as before.',
+      choices: [['Standard (the library\'s own encoding)', []],
+        ['High (searched: about 2.6 dB more SNR)', ['--quality=high']],
+        ['Best (searched more widely, slower)', ['--quality=best']]],
+    },
+    {
       id: 'rate', kind: 'choice', label: 'Sample rate',
       help: 'Auto takes the sound\'s own rate, brought into what the encoding allows.',
       choices: (form) => rateChoices(facts, form),
