@@ -173,8 +173,8 @@ int RunPreview(const Arguments &args) {
         }
     }
     std::string error;
-    const auto reference =
-        ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate, prepared.channels, error);
+    const auto reference = ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate,
+                                          prepared.channels, error);
     if (!reference) {
         Fail(r.input + ": " + error);
     }
