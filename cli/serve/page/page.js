@@ -35,10 +35,8 @@ function optionTable(facts) {
     },
     {
       id: 'quality', kind: 'choice', label: 'Quality (4-bit ADPCM)',
-      help: 'A searched encoding sounds closer to the sound; every device plays it as before.',
-      choices: [['Standard (the library\'s own encoding)', []],
-        ['High (searched: about 2.6 dB more SNR)', ['--quality=high']],
-        ['Best (searched more widely, slower)', ['--quality=best']]],
+      help: 'High and Best search for an encoding closer to the sound (High: about 2.6 dB more SNR); every device plays the file as before.',
+      choices: [['Standard', []], ['High', ['--quality=high']], ['Best (slowest)', ['--quality=best']]],
     },
     {
       id: 'rate', kind: 'choice', label: 'Sample rate',
@@ -257,7 +255,7 @@ class Page {
   choose(file) {
     this.file = file;
     document.getElementById('chosen').textContent =
-      file ? `${file.name} (${file.size.toLocaleString('en')} bytes)` : 'No sound chosen.';
+      file ? `${file.name} (${file.size.toLocaleString('en')} bytes)` : '';
   }
 
   words() {
