@@ -96,7 +96,8 @@ std::string PageWithToken(std::string_view page, const std::string &token) {
     return text;
 }
 
-// What the page needs to know of the tool: the rates each encoding allows.
+// What the page needs to know of the tool: the rates each encoding allows, whether it prepares
+// sounds, and the largest upload it takes.
 std::string Facts() {
     output::JsonWriter j;
     j.BeginObject();
@@ -118,6 +119,8 @@ std::string Facts() {
     j.EndObject();
     j.Key("preparation");
     j.Bool(prepare::PreparationAvailable());
+    j.Key("largestUpload");
+    j.Unsigned(kLargestUpload);
     j.EndObject();
     return j.Result();
 }

@@ -1,7 +1,7 @@
 // The page of `orucnv serve` in headless Chromium: sounds dropped, picked and chosen by keyboard,
 // converted, and the downloads compared byte for byte with `orucnv convert`.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -258,5 +258,25 @@ test('keyboard only: pick, choose options, type a text, convert, download', asyn
     .filter((e) => !e.labels?.length && e.tagName !== 'BUTTON').map((e) => e.id));
   assert.deepEqual(labelled, [], 'every control has a label');
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a sound over 256 MiB is refused by the page before any upload', async () => {
+  const { page, errors } = await openPage();
+  const big = join(work, 'big.wav');
+  writeFileSync(big, '');
+  truncateSync(big, 256 * 1024 * 1024 + 1);  // sparse: no disk space taken
+  let posted = false;
+  page.on('request', (r) => {
+    posted = posted || r.method() === 'POST';
+  });
+  await (await page.$('#sound')).uploadFile(big);
+  await page.click('#convert');
+  await waitForResult(page);
+  const status = await page.$eval('#status', (e) => e.textContent);
+  assert.equal(status, 'big.wav is larger than the 256 MiB the page takes.');
+  assert.equal(posted, false);
+  assert.deepEqual(errors, []);
+  rmSync(big);
   await page.close();
 });

@@ -199,6 +199,7 @@ class Page {
     this.file = null;
     this.urls = [];
     this.options = optionTable(facts);
+    this.largestUpload = facts.largestUpload;
     const container = document.getElementById('options');
     for (const option of this.options) {
       container.append(makeControl(option, this.form, facts));
@@ -286,6 +287,11 @@ class Page {
       return;
     }
     this.clearResult();
+    if (this.file.size > this.largestUpload) {
+      // The server refuses it before reading it; saying so here spares the upload.
+      this.status(`${this.file.name} is larger than the ${this.largestUpload / 1048576} MiB the page takes.`, 'error');
+      return;
+    }
     const button = document.getElementById('convert');
     button.setAttribute('aria-busy', 'true');
     this.status(`Converting ${this.file.name}…`, 'busy');
