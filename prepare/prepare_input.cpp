@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "orucnv/orucnv.h"
 #include "prepare/channel_mix.h"
 #include "prepare/decoder.h"
 #include "prepare/header_repair.h"
@@ -13,6 +14,7 @@
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
 #include "prepare/sample_steps.h"
+#include "prepare/trim_fade.h"
 #include "prepare/wave_image.h"
 
 namespace orucnv::prepare {
@@ -99,6 +101,13 @@ std::string RequestedChange(const NativeSound &sound, const PrepareOptions &opti
     if (options.normalize) {
         return "--normalize";
     }
+    const CutOptions &cut = options.cut;
+    if (cut.Any()) {
+        return cut.start          ? "--start"
+               : cut.duration     ? "--duration"
+               : cut.fadeIn > 0.0 ? "--fade-in"
+                                  : "--fade-out";
+    }
     return "";
 }
 
@@ -157,16 +166,18 @@ class Preparation {
         : image_(image), options_(options) {}
 
     void Run(PreparedInput &out) {
-        OpenedSound opened = OpenSound(image_);
-        sound_ = std::move(opened.facts);
+        OpenedSound opened = Open();
         channels_ = sound_.audio.channels;
         rate_ = sound_.audio.rate;
         ChooseChannels();
         ChooseRate();
+        // The limit is the library's, so it holds for what the cut keeps.
+        RefuseLongerThanTheLibraryTakes(
+            cut_ && opened.framesHint != 0 ? cut_->KeptOf(opened.framesHint) : opened.framesHint);
         Level(opened);
         const bool dither = ToSixteenBits();
         if (!opened.stream) {
-            opened = OpenSound(image_);  // the peak took the first reading
+            opened = Open();  // the peak took the first reading
         }
         std::vector<std::uint8_t> image = StartWave16(rate_, channels_);
         const std::uint64_t largest = std::min(options_.largestImage, kLargestWave16);
@@ -197,6 +208,9 @@ class Preparation {
         out.passedThrough = false;
         out.notes.push_back("prepared: " + Describe(sound_) + " -> " + std::to_string(rate_) +
                             " Hz " + ChannelWord(channels_) + " 16-bit");
+        if (cut_) {
+            out.notes.push_back(CutNote());
+        }
         out.notes.insert(out.notes.end(), steps_.begin(), steps_.end());
         if (quantizer.Clipped()) {
             out.notes.push_back("prepared: " + std::to_string(quantizer.Clipped()) +
@@ -208,6 +222,75 @@ class Preparation {
 
   private:
     using Consumer = std::function<void(std::span<float>)>;
+
+    // A sound whose header names more frames than the library takes at the target rate is
+    // refused before anything is decoded, naming the longest that fits.
+    void RefuseLongerThanTheLibraryTakes(std::uint64_t hint) const {
+        if (hint == 0 || rate_ == 0) {
+            return;
+        }
+        const std::uint64_t frames =
+            resample_ ? ResampledFramesBound(hint, sound_.audio.rate, rate_) : hint;
+        const std::uint64_t frameBytes = std::uint64_t{channels_} * 2;
+        const std::uint64_t byImage = (ORUCNV_LARGEST_IMAGE - kWave16Header) / frameBytes;
+        const std::uint64_t byTicks =
+            std::uint64_t{ORUCNV_LARGEST_TICKS} * rate_ / ORUCNV_TICKS_PER_SECOND;
+        const std::uint64_t longest = std::min(byImage, byTicks);
+        if (frames <= longest) {
+            return;
+        }
+        throw PrepareError(
+            "the sound lasts " + Clock(static_cast<double>(hint) / sound_.audio.rate) + "; at " +
+            std::to_string(rate_) + " Hz " + ChannelWord(channels_) +
+            " the library takes at most " + Clock(static_cast<double>(longest) / rate_) +
+            ": --duration cuts it to fit, or a lower --rate makes room");
+    }
+
+    static std::string Clock(double seconds) {
+        const auto whole = static_cast<std::uint64_t>(seconds);
+        char text[48];
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(whole / 3600),
+                      static_cast<unsigned long long>(whole / 60 % 60),
+                      static_cast<unsigned long long>(whole % 60));
+        return text;
+    }
+
+    // The sound from its start, through the cut and fades when they are asked for.
+    OpenedSound Open() {
+        OpenedSound opened = OpenSound(image_);
+        sound_ = opened.facts;
+        const CutOptions &cut = options_.cut;
+        if (cut.Any()) {
+            auto stream = std::make_unique<CutStream>(std::move(opened.stream), sound_.audio.rate,
+                                                      sound_.audio.channels, cut);
+            cut_ = stream.get();
+            opened.stream = std::move(stream);
+            // A fade changes the samples; a cut alone keeps them exact.
+            touched_ = touched_ || cut.fadeIn > 0.0 || cut.fadeOut > 0.0;
+        }
+        return opened;
+    }
+
+    std::string CutNote() const {
+        const double rate = sound_.audio.rate;
+        const double from = static_cast<double>(cut_->StartFrame()) / rate;
+        const double kept = static_cast<double>(cut_->Kept()) / rate;
+        std::string note = "prepared: kept " + TimeText(from) + " to " + TimeText(from + kept);
+        const CutOptions &cut = options_.cut;
+        if (cut.fadeIn > 0.0 || cut.fadeOut > 0.0) {
+            note += ", faded";
+            if (cut.fadeIn > 0.0) {
+                note += " in over " + TimeText(cut.fadeIn);
+            }
+            if (cut.fadeOut > 0.0) {
+                note += std::string(cut.fadeIn > 0.0 ? " and" : "") + " out over " +
+                        TimeText(cut.fadeOut);
+            }
+            note += " (raised cosine)";
+        }
+        return note;
+    }
 
     // The frames the image will hold, to reserve it once: from the header's count, but never
     // more than a generous multiple of the bytes, since a header's count is only a claim.
@@ -354,11 +437,10 @@ class Preparation {
         const bool reducing = !sound_.exact16 || touched_;
         const bool dither = reducing && options_.dither;
         if (reducing) {
-            // PCM and float samples are requantized; a compressed source is decoded.
-            const bool pcm = sound_.sampleFormat.find("-bit") != std::string::npos;
-            const std::string from = sound_.exact16 ? "requantized to 16-bit"
-                                     : pcm          ? sound_.sampleFormat + " to 16-bit"
-                                           : "decoded " + sound_.sampleFormat + " to 16-bit";
+            // One verb whatever the source: PCM, float or a compressed format's samples.
+            const std::string from = sound_.exact16
+                                         ? "requantized to 16-bit"
+                                         : "requantized " + sound_.sampleFormat + " to 16-bit";
             steps_.push_back("prepared: " + from +
                              (dither ? " with TPDF dither" : ", rounded without dither"));
         }
@@ -375,6 +457,7 @@ class Preparation {
     std::optional<float> normalizeGain_;
     bool touched_ = false;
     std::vector<std::string> steps_;
+    const CutStream *cut_ = nullptr;  // of the last opening, when a cut is asked for
 };
 
 std::string RateText(double rate) {
@@ -395,14 +478,15 @@ void RefuseDamagedHeader(const NativeSound &sound) {
           sound.declaredRate <= kHighestPlausibleRate)) {
         throw PrepareError(DamagedRateMessage(sound.declaredRate));
     }
-    // WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes that hold
-    // them (12 in 2, 20 in 3). AIFF defines every size from 1 to 32 bits.
-    const bool wave = sound.container == Container::Wave;
+    // Integer PCM WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes
+    // that hold them (12 in 2, 20 in 3). Compressed tags (ADPCM, GSM, A-law, ...) declare their
+    // own bits per sample, 4 or 0 among them. AIFF defines every size from 1 to 32 bits.
+    const bool wavePcm = sound.container == Container::Wave && sound.integerPcm;
     const std::uint32_t bytes = (sound.bits + 7u) / 8u;
     const bool whole = sound.bits % 8 == 0;
-    const bool held = sound.formatTag == 1 && sound.bits > 8 &&
-                      sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
-    if (wave && sound.bits != 0 && !whole && !held) {
+    const bool held =
+        sound.bits > 8 && sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
+    if (wavePcm && sound.bits != 0 && !whole && !held) {
         throw PrepareError("the header declares " + std::to_string(sound.bits) +
                            "-bit samples, which WAVE does not define (its samples fill whole "
                            "bytes, or 9 to 31 bits in the bytes that hold them): it is damaged");

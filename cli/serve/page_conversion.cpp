@@ -234,8 +234,9 @@ std::string ConvertForPage(const PageConversionRequest &request) {
     }
     result.output = fileName;
     if (!result.ok) {
-        doc.Add("error", "orucnv: " + name + ": " +
-                             Renamed(Renamed(result.Describe(), input, name), output, fileName));
+        // The failure names its file (the sound, or the device file when writing it failed).
+        doc.Add("error", "orucnv: " + Renamed(Renamed(result.Describe(input), input, name), output,
+                                              fileName));
         return doc.Failed();
     }
     const std::string warningOfSound = "orucnv: " + name + ": warning: ";
