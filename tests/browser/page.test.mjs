@@ -146,6 +146,15 @@ const cases = [
   },
   { sound: 'song.mp3', how: 'drop', words: ['--tag', 'ST=Three minutes'], set: (page) => setTexts(page, { ST: 'Three minutes' }), seconds: 180, timed: true },
   {
+    sound: 'song.mp3', how: 'pick', words: ['--start', '1:00', '--duration', '20.5', '--fade-out', '2', '--max-size', '100K'],
+    set: async (page) => {
+      for (const [id, value] of [['start', '1:00'], ['duration', '20.5'], ['fade-out', '2'], ['max-size', '100K']]) {
+        await page.type(`#opt-${id}`, value);
+      }
+    },
+    seconds: 20.5,
+  },
+  {
     sound: 'stereo48k.flac', how: 'pick', words: ['--pcm8', '--normalize'],
     set: async (page) => {
       await page.select('#opt-mode', '1');
@@ -156,7 +165,7 @@ const cases = [
 ];
 
 for (const c of cases) {
-  test(`${c.sound} (${c.how}): the download is what convert writes`, async () => {
+  test(`${c.sound} (${c.how}${c.how === 'pick' ? `, ${c.words.filter((w) => w.startsWith('--')).join(' ')}` : ''}): the download is what convert writes`, async () => {
     const { page, errors, folder } = await openPage();
     const started = performance.now();
     if (c.how === 'drop') {

@@ -62,6 +62,26 @@ function optionTable(facts) {
       label: 'As is: hand the file over unchanged, without preparation',
     },
     {
+      id: 'start', kind: 'value', type: 'text', flag: '--start', label: 'Start at', initial: '',
+      help: 'Keep the sound from this time on: seconds, or M:SS.fff.',
+    },
+    {
+      id: 'duration', kind: 'value', type: 'text', flag: '--duration', label: 'Duration', initial: '',
+      help: 'Keep this much of the sound (from the start above); empty keeps the rest.',
+    },
+    {
+      id: 'fade-in', kind: 'value', type: 'text', flag: '--fade-in', label: 'Fade in', initial: '',
+      help: 'From silence over this time.',
+    },
+    {
+      id: 'fade-out', kind: 'value', type: 'text', flag: '--fade-out', label: 'Fade out', initial: '',
+      help: 'To silence over this time.',
+    },
+    {
+      id: 'max-size', kind: 'value', type: 'text', flag: '--max-size', label: 'Largest file', initial: '',
+      help: 'Bytes (K, M: 1024-based): the highest rate whose file fits.',
+    },
+    {
       id: 'code-type', kind: 'value', type: 'text', flag: '--code-type', label: 'Code type',
       initial: '0', help: '0 to 255, decimal or 0x hex; 0x23 stores the texts as UTF-8.',
     },
