@@ -255,16 +255,19 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
     return p;
 }
 
-// The usage error of a request the options alone do not refuse, or nothing.
-std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
+// The usage error of options that each parsed but do not go together, or nothing.
+std::string OptionsProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (modeGiven && pcm8) {
         return "--mode and --pcm8 exclude each other";
     }
     char mode[40];
     std::snprintf(mode, sizeof mode, "the mode 0x%08X", r.options.mode);
-    if (std::string refused =
-            CheckQuality(r.options.quality, r.options.Pcm8(), mode, r.options.prepare.options.asIs);
-        !refused.empty()) {
+    return CheckQuality(r.options.quality, r.options.Pcm8(), mode, r.options.prepare.options.asIs);
+}
+
+// The usage error of a request the options alone do not refuse, or nothing.
+std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
+    if (std::string refused = OptionsProblem(r, modeGiven, pcm8); !refused.empty()) {
         return refused;
     }
     if (r.inputs.empty()) {
@@ -643,8 +646,8 @@ std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOpt
     bool pcm8 = false;
     const OptionParser::Outcome parsed = ConvertOptionsParser(r, modeGiven, pcm8).Parse(words);
     std::string error = parsed.error;
-    if (error.empty() && modeGiven && pcm8) {
-        error = "--mode and --pcm8 exclude each other";
+    if (error.empty()) {
+        error = OptionsProblem(r, modeGiven, pcm8);
     }
     if (error.empty() && (parsed.help || !parsed.operands.empty() || !r.output.empty() ||
                           !r.tagFiles.empty() || r.options.prepare.dryRun)) {
