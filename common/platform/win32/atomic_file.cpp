@@ -118,11 +118,18 @@ unsigned long CurrentProcessId() noexcept {
 
 // A device (NUL, CON, a \\.\ name) or a pipe cannot be replaced by a rename: it is opened
 // and written as it stands. Nothing is written when `target` is a file on a disk.
+// The console is opened for writing as CONOUT$; CON, in any case, names it.
+bool IsConsoleName(const std::wstring &target) {
+    return target.size() == 3 && (target[0] | 0x20) == L'c' && (target[1] | 0x20) == L'o' &&
+           (target[2] | 0x20) == L'n';
+}
+
 std::optional<WriteOutcome> WriteToDevice(const std::wstring &target, const std::uint8_t *data,
                                           std::size_t size, WriteFailure &failure) {
-    const HANDLE h =
-        ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring name = IsConsoleName(target) ? std::wstring(L"CONOUT$") : target;
+    const DWORD access = IsConsoleName(target) ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    const HANDLE h = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
