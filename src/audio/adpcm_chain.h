@@ -73,8 +73,9 @@ template <typename Select>
 void EncodeMonoWith(std::int32_t &predictor, std::int32_t &step, const std::int16_t *samples,
                     std::uint8_t *output, std::int32_t count) noexcept {
     const LargeSteps *table = LargeStepTable();
-    MonoChain<Select> chain{static_cast<std::uint32_t>(predictor + static_cast<std::int32_t>(kBias)),
-                            static_cast<std::uint32_t>(step)};
+    MonoChain<Select> chain{
+        static_cast<std::uint32_t>(predictor + static_cast<std::int32_t>(kBias)),
+        static_cast<std::uint32_t>(step)};
     const auto biased = [samples](std::int32_t i) {
         return static_cast<std::uint32_t>(samples[i] + static_cast<std::int32_t>(kBias));
     };

@@ -75,10 +75,8 @@ void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interle
     std::int32_t rightPredictor = right.predictor_;
     std::int32_t rightStep = right.step_;
     for (std::int32_t f = 0; f < frames; ++f) {
-        const std::uint32_t low =
-            EncodeSample(interleaved[2 * f], leftPredictor, leftStep);
-        const std::uint32_t high =
-            EncodeSample(interleaved[2 * f + 1], rightPredictor, rightStep);
+        const std::uint32_t low = EncodeSample(interleaved[2 * f], leftPredictor, leftStep);
+        const std::uint32_t high = EncodeSample(interleaved[2 * f + 1], rightPredictor, rightStep);
         output[f] = static_cast<std::uint8_t>(low | high << 4);
     }
     predictor_ = leftPredictor;

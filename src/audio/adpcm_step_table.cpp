@@ -15,7 +15,8 @@ constexpr Table MakeTable() {
     for (std::uint32_t s = 0; s <= kMaxStep; ++s) {
         for (int k = 0; k < 4; ++k) {
             const std::uint32_t next = s * kMultiplier[k] >> 8;
-            table.entries[s].next[k] = static_cast<std::uint16_t>(next < kMaxStep ? next : kMaxStep);
+            table.entries[s].next[k] =
+                static_cast<std::uint16_t>(next < kMaxStep ? next : kMaxStep);
         }
     }
     return table;
@@ -25,6 +26,8 @@ constexpr Table kTable = MakeTable();
 
 }  // namespace
 
-const LargeSteps *LargeStepTable() noexcept { return kTable.entries; }
+const LargeSteps *LargeStepTable() noexcept {
+    return kTable.entries;
+}
 
 }  // namespace orucnv::adpcm

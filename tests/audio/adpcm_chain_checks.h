@@ -24,8 +24,8 @@ struct Signal {
 inline std::vector<Signal> ChainSignals() {
     constexpr std::size_t kCount = 1 << 16;
     std::mt19937 rng(2024);
-    std::vector<Signal> signals = {{"speech-like", {}}, {"square", {}}, {"silent", {}},
-                                   {"clipped", {}},     {"noise", {}}};
+    std::vector<Signal> signals = {
+        {"speech-like", {}}, {"square", {}}, {"silent", {}}, {"clipped", {}}, {"noise", {}}};
     for (std::size_t i = 0; i < kCount; ++i) {
         const double t = static_cast<double>(i);
         // Syllables: a formant pair under a slow envelope, with breath noise.
