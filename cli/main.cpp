@@ -8,48 +8,30 @@
 
 #include "common/file_names.h"
 #include "common/standard_streams.h"
-#include "tool/commands.h"
+#include "platform/console.h"
+#include "tool/command_table.h"
+#include "tool/failure.h"
 #include "tool/version_text.h"
 
 namespace {
 
-constexpr const char *kHelp =
-    "usage: orucnv COMMAND [ARGS...]\n"
-    "\n"
-    "  convert INPUT... -o OUTPUT   WAVE or AIFF sounds into device files\n"
-    "  inspect FILE [--json]        what a device file holds\n"
-    "  decode FILE -o OUT.wav       the device's rendition as 16-bit WAVE\n"
-    "  preview INPUT -o OUT.wav     convert and decode, and print the signal-to-noise ratio\n"
-    "\n"
-    "'orucnv COMMAND --help' describes each command; 'orucnv --version' names the\n"
-    "versions of the tool and of the libraries it uses.\n";
-
 int Run(const std::vector<std::string> &words) {
     if (words.empty()) {
-        std::fputs(kHelp, stderr);
+        std::fputs(orucnv::tool::TopLevelHelp().c_str(), stderr);
         return orucnv::tool::kExitUsage;
     }
     const std::string &command = words.front();
     const orucnv::tool::Arguments args(words.begin() + 1, words.end());
     if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kHelp, stdout);
+        std::fputs(orucnv::tool::TopLevelHelp().c_str(), stdout);
         return orucnv::tool::kExitSuccess;
     }
     if (command == "--version") {
         std::fputs(orucnv::tool::VersionText().c_str(), stdout);
         return orucnv::tool::kExitSuccess;
     }
-    if (command == "convert") {
-        return orucnv::tool::RunConvert(args);
-    }
-    if (command == "inspect") {
-        return orucnv::tool::RunInspect(args);
-    }
-    if (command == "decode") {
-        return orucnv::tool::RunDecode(args);
-    }
-    if (command == "preview") {
-        return orucnv::tool::RunPreview(args);
+    if (const orucnv::tool::Command *found = orucnv::tool::FindCommand(command)) {
+        return orucnv::tool::RunCommand(found->run, args);
     }
     return orucnv::tool::Complain(orucnv::tool::kExitUsage,
                                   "unknown command " + command + " (see --help)");
@@ -66,9 +48,9 @@ int main(int argc, char **argv) {
     // The command keeps every name as UTF-8, so one in any script reaches the file functions
     // whole (Windows: the words come from the system as UTF-16, not through the ANSI code page).
     orucnv::common::UseNameEncoding(orucnv::common::NameEncoding::Utf8);
-    const orucnv::common::Utf8Console console;
+    const orucnv::tool::Utf8Console console;
     try {
-        return Run(orucnv::common::CommandLineWords(argc, argv));
+        return Run(orucnv::tool::CommandLineWords(argc, argv));
     } catch (const std::bad_alloc &) {
         return orucnv::tool::Complain(orucnv::tool::kExitFailure, "out of memory");
     } catch (const std::exception &e) {

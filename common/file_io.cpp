@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "common/atomic_file.h"
 #include "common/file_names.h"
@@ -14,11 +13,6 @@
 
 namespace orucnv::common {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::atomic<unsigned> scratchNumber{0};
 

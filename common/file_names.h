@@ -1,9 +1,8 @@
-// File names and command-line words as a module keeps them, and what the system's calls take.
+// File names as a module keeps them, and what the system's calls take.
 // On POSIX both are the bytes the system gave. On Windows the narrow names of a module are in
-// one encoding of its choosing: the command takes its words as UTF-16 from the system and keeps
-// them as UTF-8, so a name in any script survives whatever the ANSI code page is; a converter
-// plug-in keeps the ANSI names its host hands it. Every file call turns the name back into
-// UTF-16.
+// one encoding of its choosing: the command keeps them as UTF-8, so a name in any script survives
+// whatever the ANSI code page is; a converter plug-in keeps the ANSI names its host hands it. Every
+// file call turns the name back into UTF-16.
 #pragma once
 
 #include <cstdio>
@@ -20,9 +19,6 @@ namespace orucnv::common {
 // Windows). Choose once, at start-up, before any file is opened. POSIX keeps bytes either way.
 enum class NameEncoding { SystemNarrow, Utf8 };
 void UseNameEncoding(NameEncoding encoding);
-
-// The program's arguments after its name, in the module's name encoding.
-std::vector<std::string> CommandLineWords(int argc, char **argv);
 
 // A name in the module's encoding as the system's path type, and back.
 std::filesystem::path NativePath(const std::string &name);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/byte_order.h"
+
 namespace orucnv::smf {
 namespace {
 
@@ -10,26 +12,9 @@ constexpr std::size_t kHeaderDataBytes = 6;
 constexpr std::size_t kChunkHeaderBytes = 8;
 constexpr std::size_t kFirstTrackOfDeviceForm = 14;
 
-std::uint32_t BE32(ByteSpan b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
-}
-
-std::uint16_t BE16(ByteSpan b, std::size_t at) {
-    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
-
-bool IdAt(ByteSpan b, std::size_t at, std::string_view id) {
-    if (at > b.size() || b.size() - at < 4) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (b[at + i] != static_cast<std::uint8_t>(id[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using common::Be16;
+using common::Be32;
+using common::IdAt;
 
 bool IsPrintableId(ByteSpan b, std::size_t at) {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -89,10 +74,10 @@ class Reader {
             return 0;
         }
         file_.headerFound = true;
-        file_.headerLength = BE32(image_, 4);
-        file_.format = BE16(image_, 8);
-        file_.trackCount = BE16(image_, 10);
-        file_.division = BE16(image_, 12);
+        file_.headerLength = Be32(image_, 4);
+        file_.format = Be16(image_, 8);
+        file_.trackCount = Be16(image_, 10);
+        file_.division = Be16(image_, 12);
         if (file_.format > 2) {
             Note(8, Severity::Warning, Format("unknown format %llu", file_.format));
         }
@@ -155,7 +140,7 @@ class Reader {
                 return;
             }
             const std::string id(reinterpret_cast<const char *>(image_.data() + pos), 4);
-            const std::uint32_t length = BE32(image_, pos + 4);
+            const std::uint32_t length = Be32(image_, pos + 4);
             const std::size_t available = remaining - kChunkHeaderBytes;
             const bool complete = length <= available;
             if (!complete) {

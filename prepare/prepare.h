@@ -137,10 +137,6 @@ AudioFrames DecodeNativePcm(std::span<const std::uint8_t> image);
 // change throws PrepareError.
 AudioFrames ConformAudio(const AudioFrames &audio, std::uint32_t rate, std::uint16_t channels);
 
-// 10 log10(sum reference^2 / sum (reference - test)^2) over the frames both hold, in dB;
-// +infinity when they agree exactly. Both interleaved with the same channel count.
-double SignalToNoiseDb(std::span<const float> reference, std::span<const float> test) noexcept;
-
 // Size of the stream the library encodes from `frames` frames.
 std::uint64_t StreamBytes(bool pcm8, std::uint16_t channels, std::uint64_t frames) noexcept;
 

@@ -4,21 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/numbers.h"
+
 namespace orucnv::prepare {
 namespace {
-
-bool ParseRate(const std::string &text, std::uint32_t &rate) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') {
-        return false;
-    }
-    char *end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || value > 0xFFFFFFFFull) {
-        return false;
-    }
-    rate = static_cast<std::uint32_t>(value);
-    return true;
-}
 
 bool ParseDecibels(const std::string &text, double &db) {
     if (text.empty()) {
@@ -59,11 +48,11 @@ std::string TakePrepareOption(std::string_view name, const std::string &value,
     } else if (name == "dry-run") {
         flags.dryRun = true;
     } else if (name == "rate") {
-        std::uint32_t rate = 0;
-        if (!ParseRate(value, rate) || rate == 0) {
+        const auto rate = common::ParseNumber(value, 0xFFFFFFFFu);
+        if (!rate || *rate == 0) {
             return "not a rate from 1 to 4294967295 Hz";
         }
-        o.rate = rate;
+        o.rate = static_cast<std::uint32_t>(*rate);
     } else if (name == "gain") {
         if (!ParseDecibels(value, o.gainDb)) {
             return "not a number of decibels from -200 to 200";

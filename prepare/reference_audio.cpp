@@ -1,7 +1,4 @@
-// The input as a reference for a signal-to-noise figure, and the figure itself.
-#include <cmath>
-#include <limits>
-
+// The input as a reference for a signal-to-noise figure.
 #include "prepare/channel_mix.h"
 #include "prepare/decoder.h"
 #include "prepare/header_repair.h"
@@ -20,22 +17,6 @@ AudioFrames ConformAudio(const AudioFrames &audio, std::uint32_t rate, std::uint
                             ? MixDown(audio, DefaultSpeakers(audio.channels), channels)
                             : audio;
     return Resample(mixed, rate);
-}
-
-double SignalToNoiseDb(std::span<const float> reference, std::span<const float> test) noexcept {
-    const std::size_t n = std::min(reference.size(), test.size());
-    double signal = 0.0;
-    double noise = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double r = reference[i];
-        const double e = r - static_cast<double>(test[i]);
-        signal += r * r;
-        noise += e * e;
-    }
-    if (noise == 0.0) {
-        return std::numeric_limits<double>::infinity();
-    }
-    return 10.0 * std::log10(signal / noise);
 }
 
 }  // namespace orucnv::prepare

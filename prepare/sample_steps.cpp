@@ -13,23 +13,6 @@ float Peak(std::span<const float> samples) noexcept {
     return peak;
 }
 
-void ApplyGainDb(std::span<float> samples, double gainDb) noexcept {
-    const float factor = static_cast<float>(std::pow(10.0, gainDb / 20.0));
-    for (float &s : samples) {
-        s *= factor;
-    }
-}
-
-double Normalize(std::span<float> samples) noexcept {
-    const float peak = Peak(samples);
-    if (!(peak > 0.0f)) {
-        return 0.0;
-    }
-    const double gainDb = kNormalizePeakDb - 20.0 * std::log10(static_cast<double>(peak));
-    ApplyGainDb(samples, gainDb);
-    return gainDb;
-}
-
 std::int16_t Quantizer::Next(float sample) noexcept {
     double v = static_cast<double>(sample) * 32768.0;
     if (std::isnan(v)) {
@@ -53,17 +36,6 @@ void Quantizer::ToLittleEndian(std::span<const float> samples, std::uint8_t *out
         *out++ = static_cast<std::uint8_t>(v);
         *out++ = static_cast<std::uint8_t>(v >> 8);
     }
-}
-
-Quantized QuantizeTo16(std::span<const float> samples, bool dither) {
-    Quantized out;
-    out.samples.resize(samples.size());
-    Quantizer quantizer(dither);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        out.samples[i] = quantizer.Next(samples[i]);
-    }
-    out.clipped = quantizer.Clipped();
-    return out;
 }
 
 }  // namespace orucnv::prepare

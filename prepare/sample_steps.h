@@ -11,20 +11,8 @@ namespace orucnv::prepare {
 // 16-bit step clips or zeroes them).
 float Peak(std::span<const float> samples) noexcept;
 
-void ApplyGainDb(std::span<float> samples, double gainDb) noexcept;
-
 // The peak level normalisation aims at: -1 dBFS.
 inline constexpr double kNormalizePeakDb = -1.0;
-
-// Scales so the peak of the finite samples sits at -1 dBFS; returns the gain applied in dB
-// (0 for silence).
-double Normalize(std::span<float> samples) noexcept;
-
-struct Quantized {
-    std::vector<std::int16_t> samples;
-    std::uint64_t clipped =
-        0;  // samples beyond full scale (by more than half a step), held at the limits
-};
 
 // xorshift64*: small, fast, and the same on every platform.
 class DitherSource {
@@ -42,8 +30,11 @@ class DitherSource {
     std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
 };
 
-// The 16-bit step of QuantizeTo16, sample after sample, so a sound can be quantised in blocks
-// with one dither sequence.
+// The 16-bit step, sample after sample, so a sound can be quantised in blocks with one dither
+// sequence: x * 32768, plus TPDF dither of +-1 step (the sum of two independent uniform values
+// of +-0.5 step) when `dither`, rounded to nearest and held inside -32768..32767; samples beyond
+// full scale by more than half a step count as clipped. The dither sequence starts from a fixed
+// seed, so one input always prepares to the same bytes.
 class Quantizer {
   public:
     explicit Quantizer(bool dither) : dither_(dither) {}
@@ -57,10 +48,5 @@ class Quantizer {
     DitherSource noise_;
     std::uint64_t clipped_ = 0;
 };
-
-// To 16-bit: x * 32768, plus TPDF dither of +-1 step (the sum of two independent uniform values
-// of +-0.5 step) when `dither`, rounded to nearest and held inside -32768..32767. The dither
-// sequence starts from a fixed seed, so one input always prepares to the same bytes.
-Quantized QuantizeTo16(std::span<const float> samples, bool dither);
 
 }  // namespace orucnv::prepare

@@ -10,18 +10,21 @@ void Id(std::vector<std::uint8_t> &b, const char *id) {
     b.insert(b.end(), id, id + 4);
 }
 void Le16To(std::vector<std::uint8_t> &b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    std::uint8_t bytes[2];
+    common::StoreLe16(bytes, v);
+    b.insert(b.end(), bytes, bytes + 2);
 }
 void Le32To(std::vector<std::uint8_t> &b, std::uint32_t v) {
-    Le16To(b, static_cast<std::uint16_t>(v));
-    Le16To(b, static_cast<std::uint16_t>(v >> 16));
+    std::uint8_t bytes[4];
+    common::StoreLe32(bytes, v);
+    b.insert(b.end(), bytes, bytes + 4);
 }
 
 }  // namespace
 
 void RefuseTooLong() {
-    throw PrepareError("the prepared sound is too long: more than 4 GiB of 16-bit samples");
+    throw PrepareError("the prepared sound is too long: more than 2 GiB of 16-bit samples, the most the "
+                       "library reads");
 }
 
 std::vector<std::uint8_t> StartWave16(std::uint32_t rate, std::uint16_t channels) {

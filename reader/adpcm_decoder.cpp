@@ -1,6 +1,6 @@
 #include "reader/adpcm_decoder.h"
 
-namespace orucnv::audio_out {
+namespace orucnv::reader {
 namespace {
 
 // Step multipliers in 1/256, by magnitude.
@@ -39,4 +39,4 @@ std::int16_t AdpcmDecoder::Decode(std::uint8_t code) noexcept {
     return static_cast<std::int16_t>(predictor_);
 }
 
-}  // namespace orucnv::audio_out
+}  // namespace orucnv::reader

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace orucnv::audio_out {
+namespace orucnv::reader {
 
 class AdpcmDecoder {
   public:
@@ -28,4 +28,4 @@ class AdpcmDecoder {
     std::int32_t step_ = kInitialStep;
 };
 
-}  // namespace orucnv::audio_out
+}  // namespace orucnv::reader

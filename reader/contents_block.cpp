@@ -1,6 +1,8 @@
 #include "reader/contents_block.h"
 
-namespace orucnv::device {
+#include "common/byte_order.h"
+
+namespace orucnv::reader {
 
 int TagSlot(const std::string &tag) {
     for (std::size_t i = 0; i < kContentsTags.size(); ++i) {
@@ -20,8 +22,7 @@ ContentsBlock ParseContentsBlock(std::span<const std::uint8_t> block) {
     }
     out.signatureFound = true;
     out.codeType = block[3];
-    out.declaredLength = (std::uint32_t{block[4]} << 24) | (std::uint32_t{block[5]} << 16) |
-                         (std::uint32_t{block[6]} << 8) | std::uint32_t{block[7]};
+    out.declaredLength = common::Be32(block, 4);
     out.actualLength = block.size() - kHeader;
     if (out.declaredLength != out.actualLength) {
         out.problems.push_back("length field says " + std::to_string(out.declaredLength) +
@@ -37,7 +38,7 @@ ContentsBlock ParseContentsBlock(std::span<const std::uint8_t> block) {
         entry.offset = pos;
         entry.tag = std::string{static_cast<char>(block[pos]), static_cast<char>(block[pos + 1])};
         entry.knownTag = TagSlot(entry.tag) >= 0;
-        const std::size_t length = (std::size_t{block[pos + 2]} << 8) | block[pos + 3];
+        const std::size_t length = common::Be16(block, pos + 2);
         pos += 4;
         if (length > block.size() - pos) {
             out.problems.push_back("entry at " + std::to_string(entry.offset) + " declares " +
@@ -56,4 +57,4 @@ ContentsBlock ParseContentsBlock(std::span<const std::uint8_t> block) {
     return out;
 }
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 // The thirteen tags, in the order of the text slots they come from.
 inline constexpr std::array<const char *, 13> kContentsTags = {
@@ -36,4 +36,4 @@ struct ContentsBlock {
 
 ContentsBlock ParseContentsBlock(std::span<const std::uint8_t> block);
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -3,7 +3,7 @@
 #include "reader/device_messages.h"
 #include "reader/wave_file.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &error) {
     const smf::File file = smf::ReadFile(image);
@@ -17,22 +17,22 @@ std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &er
         }
         return std::nullopt;
     }
-    const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
+    const reader::DeviceReport report = reader::DecodeDeviceMessages(image, file);
     if (report.streams.empty()) {
         error = "holds no device stream";
         return std::nullopt;
     }
-    const device::Stream &stream = report.streams.front();
-    audio_out::StreamFormat format;
+    const reader::Stream &stream = report.streams.front();
+    reader::StreamFormat format;
     switch (stream.Encoding()) {
-        case device::StreamEncoding::Adpcm4:
-            format = audio_out::StreamFormat::Adpcm4;
+        case reader::StreamEncoding::Adpcm4:
+            format = reader::StreamFormat::Adpcm4;
             break;
-        case device::StreamEncoding::Pcm8Unsigned:
-            format = audio_out::StreamFormat::Pcm8Unsigned;
+        case reader::StreamEncoding::Pcm8Unsigned:
+            format = reader::StreamFormat::Pcm8Unsigned;
             break;
-        case device::StreamEncoding::Pcm8Signed:
-            format = audio_out::StreamFormat::Pcm8Signed;
+        case reader::StreamEncoding::Pcm8Signed:
+            format = reader::StreamFormat::Pcm8Signed;
             break;
         default:
             error = "stream flags name no known encoding";
@@ -44,16 +44,16 @@ std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &er
     }
     // Decided from the stream's byte count, before gigabytes of samples are made for nothing.
     const std::uint64_t samples =
-        audio_out::DecodedSampleCount(stream.bytes.size(), format, stream.Channels());
-    if (!audio_out::FitsWave16(samples)) {
+        reader::DecodedSampleCount(stream.bytes.size(), format, stream.Channels());
+    if (!reader::FitsWave16(samples)) {
         error = "the stream decodes to " + std::to_string(samples * 2) +
                 " bytes of 16-bit samples, more than the " +
-                std::to_string(audio_out::kMaxWaveDataBytes) + " a WAVE file can hold";
+                std::to_string(reader::kMaxWaveDataBytes) + " a WAVE file can hold";
         return std::nullopt;
     }
     DecodedFile out;
-    out.audio = audio_out::DecodeStream(stream.bytes, format, stream.Channels(), stream.rate);
-    out.description = std::string(device::EncodingName(stream.Encoding())) +
+    out.audio = reader::DecodeStream(stream.bytes, format, stream.Channels(), stream.rate);
+    out.description = std::string(reader::EncodingName(stream.Encoding())) +
                       (stream.Channels() == 2 ? ", stereo, " : ", mono, ") +
                       std::to_string(stream.rate) + " Hz";
     for (const std::string &p : stream.problems) {
@@ -62,4 +62,4 @@ std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &er
     return out;
 }
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -8,10 +8,10 @@
 #include "common/smf_reader.h"
 #include "reader/stream_decoder.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 struct DecodedFile {
-    audio_out::PcmAudio audio;
+    reader::PcmAudio audio;
     std::string description;            // encoding, channels, rate
     std::vector<std::string> warnings;  // stream problems that did not stop the decoding
 };
@@ -19,4 +19,4 @@ struct DecodedFile {
 // Nothing, with the reason in `error`, when the file is damaged or holds no stream.
 std::optional<DecodedFile> DecodeDeviceFile(smf::ByteSpan image, std::string &error);
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -3,9 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "common/byte_order.h"
 #include "reader/seven_bit.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 namespace {
 
 constexpr std::uint8_t kPrefix[3] = {0x43, 0x79, 0x06};
@@ -51,7 +52,7 @@ void DecodeStreamData(std::span<const std::uint8_t> data, DeviceMessage &m,
         m.problems.push_back("stream block without its two sample-rate bytes");
         return;
     }
-    m.rate = static_cast<std::uint16_t>((u.bytes[0] << 8) | u.bytes[1]);
+    m.rate = common::LoadBe16(u.bytes.data());
     m.streamByteCount = u.bytes.size() - 2;
     streamBytes.assign(u.bytes.begin() + 2, u.bytes.end());
 }
@@ -312,4 +313,4 @@ DeviceReport DecodeDeviceMessages(smf::ByteSpan image, const smf::File &file, Ke
     return report;
 }
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -1,5 +1,11 @@
 // The device's system-exclusive messages inside a Standard MIDI File: F0, length, the device
 // prefix 43 79 06, a group byte (7D or 7F), a sub-id, the data, F7.
+//
+// The wire constants here (prefix, groups, sub-ids, flag bits) restate those the core writes
+// with (src/sequence/device_messages.h) on purpose: the reading side is an independent reading
+// of the format, so inspect, decode and the tests built on them check what the core wrote
+// instead of agreeing with it by construction. A constant that is wrong on one side shows as
+// a file the other side cannot read.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +17,7 @@
 #include "common/smf_reader.h"
 #include "reader/contents_block.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 enum class MessageKind {
     ContentsInfo,  // 7D 01: five bytes, 7-bit packed
@@ -93,4 +99,4 @@ std::optional<DeviceMessage> DecodeDeviceMessage(smf::ByteSpan image, const smf:
 // Converts ticks to seconds at the given division (ticks per quarter note) and tempo.
 double TicksToSeconds(std::uint64_t ticks, std::uint16_t division, std::uint32_t tempo);
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

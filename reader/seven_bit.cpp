@@ -1,6 +1,6 @@
 #include "reader/seven_bit.h"
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 Unpacked UnpackSevenBit(std::span<const std::uint8_t> packed) {
     Unpacked out;
@@ -37,4 +37,4 @@ Unpacked UnpackSevenBit(std::span<const std::uint8_t> packed) {
     return out;
 }
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

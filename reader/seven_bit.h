@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace orucnv::device {
+namespace orucnv::reader {
 
 struct Unpacked {
     std::vector<std::uint8_t> bytes;
@@ -19,4 +19,4 @@ struct Unpacked {
 
 Unpacked UnpackSevenBit(std::span<const std::uint8_t> packed);
 
-}  // namespace orucnv::device
+}  // namespace orucnv::reader

@@ -2,7 +2,7 @@
 
 #include "reader/adpcm_decoder.h"
 
-namespace orucnv::audio_out {
+namespace orucnv::reader {
 namespace {
 
 void DecodeAdpcmMono(std::span<const std::uint8_t> stream, std::vector<std::int16_t> &out) {
@@ -62,4 +62,4 @@ PcmAudio DecodeStream(std::span<const std::uint8_t> stream, StreamFormat format,
     return audio;
 }
 
-}  // namespace orucnv::audio_out
+}  // namespace orucnv::reader

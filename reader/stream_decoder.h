@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace orucnv::audio_out {
+namespace orucnv::reader {
 
 enum class StreamFormat { Adpcm4, Pcm8Unsigned, Pcm8Signed };
 
@@ -28,4 +28,4 @@ std::uint64_t DecodedSampleCount(std::uint64_t streamBytes, StreamFormat format,
 PcmAudio DecodeStream(std::span<const std::uint8_t> stream, StreamFormat format, unsigned channels,
                       std::uint32_t rate);
 
-}  // namespace orucnv::audio_out
+}  // namespace orucnv::reader

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace orucnv::audio_out {
+namespace orucnv::reader {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -47,4 +47,4 @@ std::vector<std::uint8_t> MakeWave16(const PcmAudio &audio) {
     return b;
 }
 
-}  // namespace orucnv::audio_out
+}  // namespace orucnv::reader

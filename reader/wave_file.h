@@ -6,7 +6,7 @@
 
 #include "reader/stream_decoder.h"
 
-namespace orucnv::audio_out {
+namespace orucnv::reader {
 
 // The RIFF size field counts the 36 header bytes after it and the data in 32 bits, so a plain
 // WAVE file holds at most 0xFFFFFFFF - 36 bytes of samples.
@@ -21,4 +21,4 @@ constexpr bool FitsWave16(std::uint64_t samples) {
 // (FitsWave16); more are refused with std::length_error rather than miscounted.
 std::vector<std::uint8_t> MakeWave16(const PcmAudio &audio);
 
-}  // namespace orucnv::audio_out
+}  // namespace orucnv::reader

@@ -8,7 +8,8 @@
 
 #include "support/heap_meter.h"
 #include "support/smf_builder.h"
-#include "tool/inspect_report.h"
+#include "output/inspect_json.h"
+#include "output/inspect_text.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ void BM_Inspect(benchmark::State &state) {
     for (auto _ : state) {
         const std::size_t baseline = orucnv::testing::StartHeapPeak();
         const auto inspection = orucnv::tool::Inspect("bench.mid", image);
-        const bool written = Json ? orucnv::tool::WriteInspectionJson(inspection, null.get())
-                                  : orucnv::tool::WriteInspectionText(
-                                        inspection, orucnv::tool::TextStyle::Ascii, null.get());
+        const bool written = Json ? orucnv::output::WriteInspectionJson(inspection, null.get())
+                                  : orucnv::output::WriteInspectionText(
+                                        inspection, orucnv::output::TextStyle::Ascii, null.get());
         benchmark::DoNotOptimize(written);
         peak = orucnv::testing::HeapPeakSince(baseline);
     }

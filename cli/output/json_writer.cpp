@@ -178,11 +178,6 @@ void JsonWriter::Unsigned(std::uint64_t value) {
     out_ += std::to_string(value);
 }
 
-void JsonWriter::Signed(std::int64_t value) {
-    BeforeValue();
-    out_ += std::to_string(value);
-}
-
 void JsonWriter::Number(double value) {
     BeforeValue();
     if (!std::isfinite(value)) {

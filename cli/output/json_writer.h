@@ -28,7 +28,6 @@ class JsonWriter {
     // code point of the same value, so the document stays valid either way.
     void Text(std::span<const std::uint8_t> bytes);
     void Unsigned(std::uint64_t value);
-    void Signed(std::int64_t value);
     void Number(double value);  // non-finite values are written as null
     void Bool(bool value);
     void Null();

@@ -48,7 +48,7 @@ std::string Escape(const std::string &text) {
 }
 
 // One channel of interleaved frames.
-std::vector<double> Channel0(const audio_out::PcmAudio &a) {
+std::vector<double> Channel0(const reader::PcmAudio &a) {
     std::vector<double> v;
     const std::size_t frames = a.Frames();
     v.reserve(frames);
@@ -142,7 +142,7 @@ void DrawPanel(std::string &svg, const Panel &p, int top, std::size_t frames, do
 
 }  // namespace
 
-std::string PlotComparison(const audio_out::PcmAudio &input, const audio_out::PcmAudio &rendition,
+std::string PlotComparison(const reader::PcmAudio &input, const reader::PcmAudio &rendition,
                            const std::string &title) {
     const std::vector<double> in = Channel0(input);
     const std::vector<double> out = Channel0(rendition);

@@ -9,7 +9,7 @@ namespace orucnv::output {
 
 // Three panels sharing one time axis: the input, the rendition (both at full scale) and the
 // rendition minus the input (scaled to its own largest value). Stereo shows the left channel.
-std::string PlotComparison(const audio_out::PcmAudio &input, const audio_out::PcmAudio &rendition,
+std::string PlotComparison(const reader::PcmAudio &input, const reader::PcmAudio &rendition,
                            const std::string &title);
 
 }  // namespace orucnv::output

@@ -7,12 +7,16 @@
 #include <new>
 #include <optional>
 
-#include "common/captured_output.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
+#include "platform/captured_output.h"
+#include "platform/decoder_remarks.h"
+#include "prepare/searched_image.h"
+#include "prepare/watchdog.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
+#include "tool/failure.h"
 #include "tool/result_text.h"
 
 namespace orucnv::tool {
@@ -86,7 +90,7 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     // A converter takes its output name in the ANSI code page (Windows), which cannot say this
     // one: it writes into memory instead, and the file is written here, atomically as the
     // converter would have written it.
-    common::CapturedOutput captured;
+    CapturedOutput captured;
     const auto capturedName = common::NarrowSystemName(captured.Path());
     ConversionResult r;
     r.output = output;
@@ -120,14 +124,14 @@ std::vector<std::uint8_t> TwoSilentFrames() {
 // holds no such block.
 std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common::Bytes &image) {
     const smf::File file = smf::ReadFile(image);
-    const device::DeviceReport report = device::DecodeDeviceMessages(image, file);
-    for (const device::DeviceMessage &m : report.messages) {
-        if (m.kind != device::MessageKind::DataChunk) {
+    const reader::DeviceReport report = reader::DecodeDeviceMessages(image, file);
+    for (const reader::DeviceMessage &m : report.messages) {
+        if (m.kind != reader::MessageKind::DataChunk) {
             continue;
         }
         std::vector<std::optional<std::string>> texts(ORUCNV_TEXT_SLOT_COUNT);
-        for (const device::ContentsEntry &e : m.block.entries) {
-            const int slot = device::TagSlot(e.tag);
+        for (const reader::ContentsEntry &e : m.block.entries) {
+            const int slot = reader::TagSlot(e.tag);
             if (slot >= 0) {
                 texts[static_cast<std::size_t>(slot)] = std::string(e.text.begin(), e.text.end());
             }
@@ -159,21 +163,39 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
     prepare::PreparedInput prepared;
-    try {
-        prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                         prepareOptions);
-    } catch (const prepare::PrepareError &e) {
-        r.error = e.what();
-        return r;
+    {
+        // What decoder libraries print while reading it is this input's, shown as its notes.
+        DecoderRemarks remarks;
+        try {
+            prepared =
+                prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                        prepareOptions, input == "-" ? "standard input" : input);
+            if (!options.prepare.dryRun) {
+                prepare::SearchPreparedImage(prepared, options.quality);
+            }
+        } catch (const prepare::PrepareError &e) {
+            r.error = e.what();
+            r.notes = DecoderNotes(remarks.Finish());
+            return r;
+        }
+        const std::vector<std::string> said = DecoderNotes(remarks.Finish());
+        prepared.notes.insert(prepared.notes.begin(), said.begin(), said.end());
     }
     if (options.prepare.dryRun) {
         r.ok = true;
         r.notes = std::move(prepared.notes);
+        if (options.quality != prepare::Quality::Standard) {
+            r.notes.push_back("would search the encoding: " +
+                              prepare::DescribeQuality(options.quality));
+        }
         r.notes.push_back("would convert: " + prepare::DescribePrepared(prepared));
         return r;
     }
     ConversionResult call = ConvertImage(prepared.image, output, options);
     call.notes = std::move(prepared.notes);
+    call.rate = prepared.rate;
+    call.channels = prepared.channels;
+    call.passedThrough = prepared.passedThrough;
     // The library makes a file without a stream of a sound without frames, and succeeds.
     if (call.ok && prepared.rate != 0 && prepared.frames == 0) {
         call.warnings.push_back("the sound is empty (0 frames): the file holds no stream");
@@ -193,7 +215,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
         const std::string &text = options.texts[slot];
         anyText = anyText || !text.empty();
         if (text.size() > kKeptTextBytes) {
-            warnings.push_back(std::string(device::kContentsTags[slot]) +
+            warnings.push_back(std::string(reader::kContentsTags[slot]) +
                                ": the text is longer than 256 bytes; only the first 256 are "
                                "kept");
         }
@@ -205,7 +227,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
     probe.mode = ORUCNV_MODE_ADPCM4;
     std::optional<std::vector<std::optional<std::string>>> stored;
     try {
-        common::CapturedOutput captured;
+        CapturedOutput captured;
         const ConversionResult r = ConvertImage(TwoSilentFrames(), captured.Path(), probe);
         std::string error;
         const auto bytes = captured.Take(error);
@@ -221,12 +243,21 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
             continue;
         }
         if (!stored || !(*stored)[slot] || (*stored)[slot]->empty()) {
-            warnings.push_back(std::string(device::kContentsTags[slot]) +
+            warnings.push_back(std::string(reader::kContentsTags[slot]) +
                                ": the text is not valid in the user's character set, so it "
                                "cannot be converted to UTF-8 and is stored empty");
         }
     }
     return warnings;
+}
+
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines) {
+    std::vector<std::string> notes;
+    notes.reserve(lines.size());
+    for (const std::string &line : lines) {
+        notes.push_back("decoder: " + line);
+    }
+    return notes;
 }
 
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
@@ -235,13 +266,9 @@ ConversionResult ConvertFile(const std::string &input, const std::string &output
     // program: a failure of one input, memory included, stays that input's failure.
     try {
         return ReadPrepareAndConvert(input, output, options);
-    } catch (const std::bad_alloc &) {
+    } catch (...) {
         ConversionResult r;
-        r.error = "out of memory";
-        return r;
-    } catch (const std::exception &e) {
-        ConversionResult r;
-        r.error = e.what();
+        r.error = CurrentFailure();
         return r;
     }
 }

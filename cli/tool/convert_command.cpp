@@ -14,34 +14,34 @@
 #include <set>
 #include <thread>
 
-#include "common/batch_support.h"
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
-#include "common/standard_streams.h"
+#include "common/numbers.h"
 #include "orucnv/converter.h"
+#include "platform/batch_support.h"
+#include "platform/captured_output.h"
+#include "platform/console.h"
+#include "platform/decoder_remarks.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
-#include "tool/numbers.h"
+#include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/quality_option.h"
 
 namespace orucnv::tool {
 
-using common::CapturedOutput;
 using common::NameOf;
 using common::NativePath;
-using common::StandardErrorIsTerminal;
-using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
     "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
-    "                      [--standard-header] [-q]\n"
+    "                      [--standard-header] [--quality LEVEL] [-q]\n"
     "\n"
     "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
@@ -78,14 +78,14 @@ int SplitTag(const std::string &text, std::string &value) {
     std::transform(tag.begin(), tag.end(), tag.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     value = text.substr(eq + 1);
-    return device::TagSlot(tag);
+    return reader::TagSlot(tag);
 }
 
 // --mode, --pcm8, --code-type and --class: what the library is asked to make.
 void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     p.Value("mode", 0, "WORD", "a mode word", "the mode word (default 0x00005000, 4-bit ADPCM)",
             [&](const std::string &v) {
-                const auto n = ParseNumber(v, 0xFFFFFFFFu);
+                const auto n = common::ParseNumber(v, 0xFFFFFFFFu);
                 if (!n) {
                     return std::string("not a 32-bit number");
                 }
@@ -99,7 +99,7 @@ void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
     });
     const auto byteValue = [](std::uint8_t &target) {
         return [&target](const std::string &v) {
-            const auto n = ParseNumber(v, 255);
+            const auto n = common::ParseNumber(v, 255);
             if (!n) {
                 return std::string("not a number from 0 to 255");
             }
@@ -145,7 +145,7 @@ void DeclareTexts(OptionParser &p, Request &r) {
 void DeclareRun(OptionParser &p, Request &r) {
     p.Value("jobs", 0, "N", "a number", "conversions run at once (default: the number of cores)",
             [&r](const std::string &v) {
-                const auto n = ParseNumber(v, 4096);
+                const auto n = common::ParseNumber(v, 4096);
                 if (!n || *n == 0) {
                     return std::string("not a number from 1 to 4096");
                 }
@@ -169,16 +169,24 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
                 return std::string();
             });
     DeclareEncoding(p, r, modeGiven, pcm8);
+    DeclareQuality(p, r.options.quality);
     DeclareTexts(p, r);
     DeclareRun(p, r);
     DeclarePreparation(p, r.options.prepare);
     return p;
 }
 
-// Returns an empty string on success, else the usage error.
-std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
+// The usage error of a request the options alone do not refuse, or nothing.
+std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (modeGiven && pcm8) {
         return "--mode and --pcm8 exclude each other";
+    }
+    char mode[40];
+    std::snprintf(mode, sizeof mode, "the mode 0x%08X", r.options.mode);
+    if (std::string refused =
+            CheckQuality(r.options.quality, r.options.Pcm8(), mode, r.options.prepare.options.asIs);
+        !refused.empty()) {
+        return refused;
     }
     if (r.inputs.empty()) {
         return "no input given";
@@ -186,8 +194,20 @@ std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
     if (r.output.empty()) {
         return "no output given (-o)";
     }
+    const bool standardInput = std::count(r.inputs.begin(), r.inputs.end(), "-") > 0;
+    if (standardInput && std::any_of(r.tagFiles.begin(), r.tagFiles.end(),
+                                     [](const TagFile &t) { return t.path == "-"; })) {
+        return "standard input ('-') cannot be both the sound and a --tag-file text";
+    }
+    std::error_code ec;
+    if (r.inputs.size() == 1 && standardInput && r.output != "-" &&
+        std::filesystem::is_directory(NativePath(r.output), ec)) {
+        return "standard input ('-') has no name to make an output name from: -o needs a file "
+               "name, not the folder " +
+               r.output;
+    }
     if (r.inputs.size() > 1) {
-        if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
+        if (standardInput) {
             return "standard input ('-') can only be converted alone";
         }
         if (r.output == "-") {
@@ -195,6 +215,12 @@ std::string CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
         }
     }
     return {};
+}
+
+void CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
+    if (const std::string problem = RequestProblem(r, modeGiven, pcm8); !problem.empty()) {
+        FailUsage("convert: " + problem + " (see --help)");
+    }
 }
 
 // The library keeps the first 256 bytes of a text: a tag file is read that far and one byte
@@ -229,17 +255,15 @@ std::optional<std::string> ReadTagFile(const std::string &path, std::string &err
     return text;
 }
 
-bool ReadTagFiles(Request &r) {
+void ReadTagFiles(Request &r) {
     for (const TagFile &t : r.tagFiles) {
         std::string error;
         const auto text = ReadTagFile(t.path, error);
         if (!text) {
-            Complain(kExitFailure, "--tag-file: " + error);
-            return false;
+            Fail("--tag-file: " + error);
         }
         r.options.texts[static_cast<std::size_t>(t.slot)] = *text;
     }
-    return true;
 }
 
 // The files the command reads: the sounds and the tag files.
@@ -271,7 +295,7 @@ void PrintTextWarnings(const Request &r) {
         return;
     }
     for (const std::string &warning : TextWarnings(r.options)) {
-        std::fprintf(stderr, "orucnv: warning: %s\n", warning.c_str());
+        std::fprintf(DiagnosticFile(), "orucnv: warning: %s\n", Printable(warning).c_str());
     }
 }
 
@@ -280,7 +304,8 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
         return;
     }
     for (const std::string &warning : r.warnings) {
-        std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), warning.c_str());
+        std::fprintf(DiagnosticFile(), "orucnv: %s: warning: %s\n", Printable(input).c_str(),
+                     Printable(warning).c_str());
     }
 }
 
@@ -295,18 +320,19 @@ int ConvertToStandardOutput(const std::string &input, const ConvertOptions &opti
     auto bytes = captured.Take(error);
     PrintNotes(input, r, quiet);
     if (!r.ok) {
-        return Complain(kExitFailure, input + ": " + r.Describe());
+        Fail(input + ": " + r.Describe());
     }
     PrintWarnings(input, r, quiet);
     if (options.prepare.dryRun) {
         return kExitSuccess;
     }
-    if (bytes && options.standardHeader && !UseStandardHeaderLength(*bytes)) {
-        return Complain(kExitFailure, input + ": the converter did not write a device-form header");
+    if (!bytes) {
+        Fail(error);
     }
-    if (!bytes || !WriteWholeFile("-", *bytes, error)) {
-        return Complain(kExitFailure, error);
+    if (options.standardHeader && !UseStandardHeaderLength(*bytes)) {
+        Fail(input + ": the converter did not write a device-form header");
     }
+    WriteFile("-", *bytes);
     return kExitSuccess;
 }
 
@@ -317,10 +343,7 @@ int ConvertOne(const Request &r) {
     if (output != "-" && std::filesystem::is_directory(NativePath(output), ec)) {
         output = NameOf(NativePath(output) / NativePath(StemName(input)));
     }
-    if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), {output});
-        !refused.empty()) {
-        return Complain(kExitUsage, "convert: " + refused);
-    }
+    RefuseOverwritingInputs("convert", InputsOf(r), {output});
     PrintTextWarnings(r);
     if (output == "-") {
         return ConvertToStandardOutput(input, r.options, r.quiet);
@@ -328,13 +351,14 @@ int ConvertOne(const Request &r) {
     const ConversionResult result = ConvertFile(input, output, r.options);
     PrintNotes(input, result, r.quiet);
     if (!result.ok) {
-        return Complain(kExitFailure, input + ": " + result.Describe());
+        Fail(input + ": " + result.Describe());
     }
     PrintWarnings(input, result, r.quiet);
     if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
-    std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
+    std::printf("%s -> %s (%d bytes)\n", Printable(input).c_str(), Printable(output).c_str(),
+                result.value);
     return kExitSuccess;
 }
 
@@ -360,7 +384,8 @@ class Progress {
         if (!r.ok) {
             ++failed_;
             Clear();
-            std::fprintf(stderr, "orucnv: %s: %s\n", input.c_str(), r.Describe().c_str());
+            std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(input).c_str(),
+                         Printable(r.Describe()).c_str());
         }
         Draw();
     }
@@ -377,7 +402,7 @@ class Progress {
 
     void Clear() {
         if (bar_) {
-            std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+            std::fprintf(DiagnosticFile(), "\r%*s\r", kWidth + 24, "");
         }
     }
     void Draw() {
@@ -385,9 +410,9 @@ class Progress {
             return;
         }
         const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
-        std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+        std::fprintf(DiagnosticFile(), "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
                      std::string(kWidth - filled, '.').c_str(), done_, total_);
-        std::fflush(stderr);
+        std::fflush(DiagnosticFile());
     }
 
     std::mutex mutex_;
@@ -402,33 +427,29 @@ int ConvertMany(const Request &r) {
     std::error_code ec;
     const std::filesystem::path folder = NativePath(r.output);
     if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
-        return Complain(kExitUsage,
-                        "with several inputs -o names a folder; " + r.output + " is a file");
+        FailUsage("with several inputs -o names a folder; " + r.output + " is a file");
     }
     const bool dryRun = r.options.prepare.dryRun;
     if (!dryRun) {
         std::filesystem::create_directories(folder, ec);
     }
     if (!dryRun && !std::filesystem::is_directory(folder, ec)) {
-        return Complain(kExitFailure, "cannot create the output folder " + r.output);
+        Fail("cannot create the output folder " + r.output);
     }
     std::vector<std::string> outputs;
     std::set<std::string> seen;
     for (const std::string &input : r.inputs) {
         outputs.push_back(NameOf(folder / NativePath(StemName(input))));
         if (!seen.insert(outputs.back()).second) {
-            return Complain(kExitUsage, "two inputs would both be written to " + outputs.back());
+            FailUsage("two inputs would both be written to " + outputs.back());
         }
     }
-    if (const std::string refused = RefuseOverwritingInputs(InputsOf(r), outputs);
-        !refused.empty()) {
-        return Complain(kExitUsage, "convert: " + refused);
-    }
+    RefuseOverwritingInputs("convert", InputsOf(r), outputs);
     PrintTextWarnings(r);
     // Workers that each load and free the converter, and map and unmap their buffers, for
     // every file would wait on each other in the kernel.
-    common::KeepFreedMemoryForReuse();
-    const common::PinnedLibrary converter(CNV_LIBRARY_NAME);
+    KeepFreedMemoryForReuse();
+    const PinnedLibrary converter(CNV_LIBRARY_NAME);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
@@ -449,12 +470,32 @@ int ConvertMany(const Request &r) {
     if (failed == 0 && r.quiet) {
         return kExitSuccess;
     }
-    std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
-                 r.inputs.size() - failed, r.inputs.size(), r.output.c_str(), failed);
+    std::fprintf(DiagnosticFile(), "orucnv: %zu of %zu converted into %s, %zu failed\n",
+                 r.inputs.size() - failed, r.inputs.size(), Printable(r.output).c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
+
+std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options) {
+    Request r;
+    bool modeGiven = false;
+    bool pcm8 = false;
+    const OptionParser::Outcome parsed = ConvertOptionsParser(r, modeGiven, pcm8).Parse(words);
+    std::string error = parsed.error;
+    if (error.empty() && modeGiven && pcm8) {
+        error = "--mode and --pcm8 exclude each other";
+    }
+    if (error.empty() && (parsed.help || !parsed.operands.empty() || !r.output.empty() ||
+                          !r.tagFiles.empty() || r.options.prepare.dryRun)) {
+        error = "only options that name no file are taken here";
+    }
+    if (!error.empty()) {
+        return "convert: " + error;
+    }
+    options = r.options;
+    return {};
+}
 
 int RunConvert(const Arguments &args) {
     Request r;
@@ -468,12 +509,8 @@ int RunConvert(const Arguments &args) {
     r.inputs = std::move(taken.operands);
     // A dry run's notes are all it prints.
     r.quiet = r.quiet && !r.options.prepare.dryRun;
-    if (const std::string error = CheckRequest(r, modeGiven, pcm8); !error.empty()) {
-        return Complain(kExitUsage, "convert: " + error + " (see --help)");
-    }
-    if (!ReadTagFiles(r)) {
-        return kExitFailure;
-    }
+    CheckRequest(r, modeGiven, pcm8);
+    ReadTagFiles(r);
 
     return r.inputs.size() == 1 ? ConvertOne(r) : ConvertMany(r);
 }

@@ -2,19 +2,17 @@
 #include <cstdio>
 
 #include "common/file_identity.h"
-#include "common/file_io.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
+#include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 
-using device::DecodeDeviceFile;
+using reader::DecodeDeviceFile;
 
-using common::ReadWholeFile;
-using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
@@ -47,32 +45,24 @@ int RunDecode(const Arguments &args) {
     }
     const std::vector<std::string> &operands = taken.operands;
     if (operands.size() > 1) {
-        return Complain(kExitUsage, "decode: one file at a time (see --help)");
+        FailUsage("decode: one file at a time (see --help)");
     }
     if (operands.empty() || output.empty()) {
-        return Complain(kExitUsage, "decode: needs FILE and -o OUT.wav (see --help)");
+        FailUsage("decode: needs FILE and -o OUT.wav (see --help)");
     }
     const std::string &input = operands.front();
-    if (const std::string refused = RefuseOverwritingInputs({input}, {output}); !refused.empty()) {
-        return Complain(kExitUsage, "decode: " + refused);
-    }
+    RefuseOverwritingInputs("decode", {input}, {output});
     std::string error;
-    const auto image = ReadWholeFile(input, error);
-    if (!image) {
-        return Complain(kExitFailure, error);
-    }
-    const auto decoded = DecodeDeviceFile(*image, error);
+    const auto decoded = DecodeDeviceFile(ReadFile(input), error);
     if (!decoded) {
-        return Complain(kExitFailure, input + ": " + error + "; nothing decoded");
+        Fail(input + ": " + error + "; nothing decoded");
     }
     for (const std::string &w : decoded->warnings) {
         if (!quiet) {
             Note(input, "warning: " + w);
         }
     }
-    if (!WriteWholeFile(output, audio_out::MakeWave16(decoded->audio), error)) {
-        return Complain(kExitFailure, error);
-    }
+    WriteFile(output, reader::MakeWave16(decoded->audio));
     return kExitSuccess;
 }
 

@@ -2,14 +2,15 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "common/file_io.h"
+#include "output/inspect_json.h"
+#include "output/inspect_text.h"
 #include "tool/commands.h"
-#include "tool/inspect_report.h"
+#include "tool/failure.h"
+#include "tool/inspection.h"
 #include "tool/options.h"
 
 namespace orucnv::tool {
 
-using common::ReadWholeFile;
 namespace {
 
 constexpr const char *kUsage =
@@ -29,14 +30,15 @@ constexpr const char *kFooter =
 
 // Texts are shown as UTF-8 when the user's character set is UTF-8: the locale's multibyte
 // conversion then takes the two- and three-byte sequences of U+00F6 and U+20AC whole.
-TextStyle TerminalTextStyle() {
+output::TextStyle TerminalTextStyle() {
     const auto decodes = [](const char *bytes, std::size_t size, wchar_t expected) {
         std::mbstate_t state{};
         wchar_t wide = 0;
         return std::mbrtowc(&wide, bytes, size, &state) == size && wide == expected;
     };
-    return decodes("\xC3\xB6", 2, 0xF6) && decodes("\xE2\x82\xAC", 3, 0x20AC) ? TextStyle::Utf8
-                                                                              : TextStyle::Ascii;
+    return decodes("\xC3\xB6", 2, 0xF6) && decodes("\xE2\x82\xAC", 3, 0x20AC)
+               ? output::TextStyle::Utf8
+               : output::TextStyle::Ascii;
 }
 
 }  // namespace
@@ -53,22 +55,19 @@ int RunInspect(const Arguments &args) {
     }
     const std::vector<std::string> &operands = taken.operands;
     if (operands.size() > 1) {
-        return Complain(kExitUsage, "inspect: one file at a time (see --help)");
+        FailUsage("inspect: one file at a time (see --help)");
     }
     if (operands.empty()) {
-        return Complain(kExitUsage, "inspect: no file given (see --help)");
+        FailUsage("inspect: no file given (see --help)");
     }
     const std::string &path = operands.front();
-    std::string error;
-    const auto image = ReadWholeFile(path, error);
-    if (!image) {
-        return Complain(kExitFailure, error);
-    }
-    const Inspection inspection = Inspect(path, *image);
-    const bool written = json ? WriteInspectionJson(inspection, stdout)
-                              : WriteInspectionText(inspection, TerminalTextStyle(), stdout);
+    const std::vector<std::uint8_t> image = ReadFile(path);
+    const Inspection inspection = Inspect(path, image);
+    const bool written = json
+                             ? output::WriteInspectionJson(inspection, stdout)
+                             : output::WriteInspectionText(inspection, TerminalTextStyle(), stdout);
     if (std::fflush(stdout) != 0 || !written) {
-        return Complain(kExitFailure, "inspect: cannot write the report to standard output");
+        Fail("inspect: cannot write the report to standard output");
     }
     return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/file_names.h"
+#include "tool/failure.h"
 
 namespace orucnv::tool {
 namespace {
@@ -239,14 +240,12 @@ CommandLine TakeCommandLine(const OptionParser &parser, const std::string &comma
         return taken;
     }
     if (!parsed.error.empty()) {
-        taken.exit = Complain(kExitUsage, command + ": " + parsed.error + " (see --help)");
-        return taken;
+        FailUsage(command + ": " + parsed.error + " (see --help)");
     }
     std::string unmatched;
     auto operands = ExpandOperands(parsed.operands, unmatched);
     if (!operands) {
-        taken.exit = Complain(kExitFailure, command + ": no file matches " + unmatched);
-        return taken;
+        Fail(command + ": no file matches " + unmatched);
     }
     taken.operands = std::move(*operands);
     return taken;

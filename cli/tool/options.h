@@ -73,9 +73,9 @@ class OptionParser {
 std::optional<std::vector<std::string>> ExpandOperands(const std::vector<std::string> &operands,
                                                        std::string &unmatched);
 
-// A subcommand's words taken in: the operands, patterns expanded; or the exit code when the
-// command ends here, after what it printed: 0 when -h/--help printed `usage`, the option lines
-// and `footer`; 2 after a usage line; 1 after naming a pattern that matches no file.
+// A subcommand's words taken in: the operands, patterns expanded; or exit code 0 when
+// -h/--help printed `usage`, the option lines and `footer`. A usage error throws a Failure
+// with exit status 2, a pattern that matches no file one with status 1.
 struct CommandLine {
     std::optional<int> exit;
     std::vector<std::string> operands;

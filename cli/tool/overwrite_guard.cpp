@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "common/file_identity.h"
+#include "tool/failure.h"
 
 namespace orucnv::tool {
 
-std::string RefuseOverwritingInputs(const std::vector<std::string> &inputs,
-                                    const std::vector<std::string> &outputs) {
+void RefuseOverwritingInputs(const std::string &command, const std::vector<std::string> &inputs,
+                             const std::vector<std::string> &outputs) {
     std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string *> read;
     for (const std::string &input : inputs) {
         if (const auto id = common::IdentifyFile(input)) {
@@ -23,12 +24,11 @@ std::string RefuseOverwritingInputs(const std::vector<std::string> &inputs,
         if (const auto id = common::IdentifyFile(output)) {
             const auto found = read.find(std::pair(id->volume, id->file));
             if (found != read.end()) {
-                return "the output " + output + " is the input " + *found->second +
-                       " (the same file); writing it would destroy the input";
+                FailUsage(command + ": the output " + output + " is the input " + *found->second +
+                          " (the same file); writing it would destroy the input");
             }
         }
     }
-    return {};
 }
 
 }  // namespace orucnv::tool

@@ -6,10 +6,10 @@
 
 namespace orucnv::tool {
 
-// A usage error when an output is one of the inputs (the same file, compared by the system's
-// identity of files, not by spelling): writing it would destroy the input. Empty otherwise;
-// "-" (standard output) is never an input.
-std::string RefuseOverwritingInputs(const std::vector<std::string> &inputs,
-                                    const std::vector<std::string> &outputs);
+// Throws a usage error of `command` when an output is one of the inputs (the same file,
+// compared by the system's identity of files, not by spelling): writing it would destroy the
+// input. "-" (standard output) is never an input.
+void RefuseOverwritingInputs(const std::string &command, const std::vector<std::string> &inputs,
+                             const std::vector<std::string> &outputs);
 
 }  // namespace orucnv::tool

@@ -1,38 +1,42 @@
-// orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
-#include <algorithm>
-#include <cmath>
+// orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]
 #include <cstdio>
 #include <optional>
+#include <utility>
 
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "output/svg_plot.h"
+#include "platform/captured_output.h"
+#include "platform/decoder_remarks.h"
+#include "prepare/prepare.h"
+#include "prepare/searched_image.h"
+#include "prepare/watchdog.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
 #include "tool/conversion.h"
+#include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/quality_option.h"
+#include "tool/reference_audio.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
 
-using device::DecodeDeviceFile;
+using reader::DecodeDeviceFile;
 
 using common::Bytes;
-using common::CapturedOutput;
-using common::ReadWholeFile;
-using common::WriteWholeFile;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]\n"
+    "usage: orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]\n"
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
     "INPUT (before preparation, brought to the stream's rate and channels). --plot draws the\n"
-    "input, the rendition and their difference over time as SVG.\n"
+    "input, the rendition and their difference over time as SVG. With --quality high or best\n"
+    "the rendition is that level's, and the figure is shown beside the standard one.\n"
     "\n";
 constexpr const char *kFooter = "\nExit status: 0 done, 1 a failure, 2 a usage error.\n";
 
@@ -43,6 +47,7 @@ struct Request {
     bool pcm8 = false;
     bool quiet = false;
     prepare::PrepareFlags prepare;
+    prepare::Quality quality = prepare::Quality::Standard;
 };
 
 // The options of preview, declared once for the parse and the help.
@@ -62,43 +67,12 @@ OptionParser PreviewOptionsParser(Request &r) {
     p.Flag("quiet", 'q', "errors only: no notes on the input or its preparation",
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.prepare);
+    DeclareQuality(p, r.quality);
     return p;
 }
 
-// Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
-// widened by a shift of 8 as the device widens 8-bit PCM).
-audio_out::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
-    audio_out::PcmAudio audio;
-    audio.channels = frames.channels;
-    audio.rate = frames.rate;
-    audio.samples.reserve(frames.samples.size());
-    for (float s : frames.samples) {
-        const long v = std::lround(static_cast<double>(s) * 32768.0);
-        audio.samples.push_back(static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
-    }
-    return audio;
-}
-
-// The input to compare the rendition against: an image that went over as it stands, read as the
-// library reads it; otherwise the input before preparation, at the rate and channel count of
-// the prepared image.
-std::optional<audio_out::PcmAudio> Reference(const Bytes &image,
-                                             const prepare::PreparedInput &prepared,
-                                             std::string &error) {
-    try {
-        if (prepared.passedThrough) {
-            return Sixteen(prepare::DecodeNativePcm(image));
-        }
-        return Sixteen(
-            prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels));
-    } catch (const prepare::PrepareError &e) {
-        error = e.what();
-        return std::nullopt;
-    }
-}
-
-// Parses the arguments into `r`. An exit code when the command ends here: help was asked, or
-// a usage error was named.
+// Parses the arguments into `r`. An exit code when the command ends here (help was asked); a
+// usage error throws.
 std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     const OptionParser parser = PreviewOptionsParser(r);
     const CommandLine taken = TakeCommandLine(parser, "preview", args, kUsage, kFooter);
@@ -107,60 +81,56 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     }
     const std::vector<std::string> &operands = taken.operands;
     if (operands.size() > 1) {
-        return Complain(kExitUsage, "preview: one input at a time (see --help)");
+        FailUsage("preview: one input at a time (see --help)");
     }
     if (operands.empty() || r.output.empty()) {
-        return Complain(kExitUsage, "preview: needs INPUT and -o OUT.wav (see --help)");
+        FailUsage("preview: needs INPUT and -o OUT.wav (see --help)");
+    }
+    if (const std::string refused =
+            CheckQuality(r.quality, r.pcm8, "--pcm8", r.prepare.options.asIs);
+        !refused.empty()) {
+        FailUsage("preview: " + refused + " (see --help)");
     }
     r.input = operands.front();
-    if (const std::string refused = RefuseOverwritingInputs({r.input}, {r.output, r.plot});
-        !refused.empty()) {
-        return Complain(kExitUsage, "preview: " + refused);
-    }
+    RefuseOverwritingInputs("preview", {r.input}, {r.output, r.plot});
     return std::nullopt;
 }
 
 // The device's rendition of the prepared image: converted into memory (the device file is only
-// looked at, never written) and decoded. Nothing, with the reason in `error`, on failure.
-std::optional<device::DecodedFile> Rendition(const Request &r,
-                                             const prepare::PreparedInput &prepared,
-                                             std::string &error) {
+// looked at, never written) and decoded.
+reader::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &prepared) {
     ConvertOptions options;
     options.mode = r.pcm8 ? ORUCNV_MODE_PCM8 : ORUCNV_MODE_ADPCM4;
     CapturedOutput captured;
     ConversionResult result = ConvertImage(prepared.image, captured.Path(), options);
     result.output = "the device file in memory";
+    std::string error;
     const auto deviceFile = captured.Take(error);
     if (!result.ok) {
-        error = r.input + ": " + result.Describe();
-        return std::nullopt;
+        Fail(r.input + ": " + result.Describe());
     }
     if (!deviceFile) {
-        return std::nullopt;
+        Fail(error);
     }
     auto decoded = DecodeDeviceFile(*deviceFile, error);
     if (!decoded) {
-        error = r.input + ": converted file " + error;
+        Fail(r.input + ": converted file " + error);
     }
-    return decoded;
+    return std::move(*decoded);
 }
 
-// Writes the rendition and the plot, and prints the figure. Returns the exit code.
-int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
-                   const device::DecodedFile &decoded) {
-    std::string error;
-    if (!WriteWholeFile(r.output, audio_out::MakeWave16(decoded.audio), error)) {
-        return Complain(kExitFailure, error);
-    }
+// Writes the rendition and the plot, and prints the figure.
+// `standard` is the standard level's rendition when another level was asked for.
+void WriteAndReport(const Request &r, const reader::PcmAudio &input,
+                    const reader::DecodedFile &decoded,
+                    const std::optional<reader::DecodedFile> &standard) {
+    WriteFile(r.output, reader::MakeWave16(decoded.audio));
     const SnrResult snr = SignalToNoise(input, decoded.audio);
     if (!r.plot.empty()) {
         const std::string svg = output::PlotComparison(
             input, decoded.audio,
             r.input + ": " + decoded.description + ", SNR " + FormatDecibels(snr.decibels));
-        if (!WriteWholeFile(
-                r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()}, error)) {
-            return Complain(kExitFailure, error);
-        }
+        WriteFile(r.plot, {reinterpret_cast<const std::uint8_t *>(svg.data()), svg.size()});
     }
     std::FILE *report = r.output == "-" ? stderr : stdout;
     std::fprintf(report, "%s: %s, SNR %s over %zu frames\n", r.input.c_str(),
@@ -169,7 +139,39 @@ int WriteAndReport(const Request &r, const audio_out::PcmAudio &input,
         std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input.Frames(),
                      decoded.audio.Frames());
     }
-    return kExitSuccess;
+    if (standard) {
+        const SnrResult before = SignalToNoise(input, standard->audio);
+        std::fprintf(report, "SNR standard %s, %s %s (%+.2f dB)\n",
+                     FormatDecibels(before.decibels).c_str(), QualityName(r.quality).c_str(),
+                     FormatDecibels(snr.decibels).c_str(), snr.decibels - before.decibels);
+    }
+}
+
+// The input as `convert` reads it (the first-64-KiB check, the 4 GiB cap, a pipe told from a
+// file), prepared; a failure names the input.
+std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Request &r) {
+    prepare::PrepareOptions how = r.prepare.options;
+    how.pcm8 = r.pcm8;
+    // What decoder libraries print while reading it is this input's, shown as its notes.
+    DecoderRemarks remarks;
+    const auto sayRemarks = [&] {
+        for (const std::string &note : DecoderNotes(remarks.Finish())) {
+            if (!r.quiet) {
+                Note(r.input, note);
+            }
+        }
+    };
+    try {
+        prepare::InputFile input = prepare::ReadInputFile(r.input, how.asIs);
+        // The input's bytes stay for the comparison: preparation gets a copy it may keep.
+        prepare::PreparedInput prepared =
+            prepare::PrepareWatched(prepare::InputFile{input.bytes, input.origin}, how, r.input);
+        sayRemarks();
+        return {std::move(input), std::move(prepared)};
+    } catch (const prepare::PrepareError &e) {
+        sayRemarks();
+        Fail(r.input + ": " + e.what());
+    }
 }
 
 }  // namespace
@@ -179,38 +181,38 @@ int RunPreview(const Arguments &args) {
     if (const auto done = ParseRequest(args, r)) {
         return *done;
     }
-    std::string error;
-    const auto image = ReadWholeFile(r.input, error);
-    if (!image) {
-        return Complain(kExitFailure, error);
-    }
-    prepare::PrepareOptions how = r.prepare.options;
-    how.pcm8 = r.pcm8;
-    prepare::PreparedInput prepared;
-    try {
-        prepared = prepare::PrepareInput(*image, how);
-    } catch (const prepare::PrepareError &e) {
-        return Complain(kExitFailure, r.input + ": " + e.what());
-    }
+    auto [input, prepared] = ReadAndPrepare(r);
     for (const std::string &note : prepared.notes) {
         if (!r.quiet) {
             Note(r.input, note);
         }
     }
-    const auto input = Reference(*image, prepared, error);
-    if (!input) {
-        return Complain(kExitFailure, r.input + ": " + error);
+    std::string error;
+    const auto reference = ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate,
+                                          prepared.channels, error);
+    if (!reference) {
+        Fail(r.input + ": " + error);
     }
     if (r.prepare.dryRun) {
-        std::printf("%s: would preview %s\n", r.input.c_str(),
-                    prepare::DescribePrepared(prepared).c_str());
+        const std::string searched =
+            r.quality == prepare::Quality::Standard
+                ? std::string()
+                : ", searched encoding " + prepare::DescribeQuality(r.quality);
+        std::printf("%s: would preview %s%s\n", r.input.c_str(),
+                    prepare::DescribePrepared(prepared).c_str(), searched.c_str());
         return kExitSuccess;
     }
-    const auto decoded = Rendition(r, prepared, error);
-    if (!decoded) {
-        return Complain(kExitFailure, error);
+    std::optional<reader::DecodedFile> standard;
+    if (r.quality != prepare::Quality::Standard) {
+        standard = Rendition(r, prepared);
+        try {
+            prepare::SearchPreparedImage(prepared, r.quality);
+        } catch (const prepare::PrepareError &e) {
+            Fail(r.input + ": " + e.what());
+        }
     }
-    return WriteAndReport(r, *input, *decoded);
+    WriteAndReport(r, *reference, Rendition(r, prepared), standard);
+    return kExitSuccess;
 }
 
 }  // namespace orucnv::tool

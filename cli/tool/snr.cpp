@@ -7,7 +7,7 @@
 
 namespace orucnv::tool {
 
-SnrResult SignalToNoise(const audio_out::PcmAudio &original, const audio_out::PcmAudio &rendition) {
+SnrResult SignalToNoise(const reader::PcmAudio &original, const reader::PcmAudio &rendition) {
     SnrResult r;
     if (original.channels != rendition.channels) {
         r.decibels = std::numeric_limits<double>::quiet_NaN();

@@ -15,7 +15,7 @@ struct SnrResult {
 
 // 10 log10 of the original's energy over the energy of the difference, over every channel of
 // the frames both hold. Channel counts must agree; otherwise no frames are compared.
-SnrResult SignalToNoise(const audio_out::PcmAudio &original, const audio_out::PcmAudio &rendition);
+SnrResult SignalToNoise(const reader::PcmAudio &original, const reader::PcmAudio &rendition);
 
 std::string FormatDecibels(double decibels);
 

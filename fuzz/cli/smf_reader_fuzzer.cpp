@@ -4,16 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/inspect_json.h"
+#include "output/inspect_text.h"
 #include "reader/device_decoding.h"
-#include "tool/inspect_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const orucnv::smf::ByteSpan image(data, size);
     const orucnv::tool::Inspection inspection = orucnv::tool::Inspect("fuzz", image);
-    (void)orucnv::tool::InspectionText(inspection, orucnv::tool::TextStyle::Ascii);
-    (void)orucnv::tool::InspectionText(inspection, orucnv::tool::TextStyle::Utf8);
-    (void)orucnv::tool::InspectionJson(inspection);
+    (void)orucnv::output::InspectionText(inspection, orucnv::output::TextStyle::Ascii);
+    (void)orucnv::output::InspectionText(inspection, orucnv::output::TextStyle::Utf8);
+    (void)orucnv::output::InspectionJson(inspection);
     std::string error;
-    (void)orucnv::device::DecodeDeviceFile(image, error);
+    (void)orucnv::reader::DecodeDeviceFile(image, error);
     return 0;
 }

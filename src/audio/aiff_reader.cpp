@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/byte_order.h"
+
 namespace orucnv {
 namespace {
 
@@ -17,10 +19,8 @@ constexpr std::uint32_t Id(const char (&text)[5]) noexcept {
            static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
 }
 
-std::uint32_t LoadBE32(const std::uint8_t *bytes) noexcept {
-    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-           static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
-}
+using common::LoadBe16;
+using common::LoadBe32;
 
 constexpr std::uint32_t kCommSize = 18;
 constexpr std::uint32_t kInstSize = 20;
@@ -37,8 +37,8 @@ constexpr LoadStatus kOk = LoadStatus::Ok;
 double ExtendedValue(const std::uint8_t *bytes) noexcept {
     const bool negative = (bytes[0] & 0x80) != 0;
     const int exponent = (bytes[0] & 0x7F) << 8 | bytes[1];
-    const std::uint32_t hi = LoadBE32(bytes + 2);
-    const std::uint32_t lo = LoadBE32(bytes + 6);
+    const std::uint32_t hi = LoadBe32(bytes + 2);
+    const std::uint32_t lo = LoadBe32(bytes + 6);
     double value = 0.0;
     if (exponent == 0 && hi == 0 && lo == 0) {
         value = 0.0;
@@ -98,16 +98,7 @@ bool AiffReader::ReadUInt16(std::uint16_t &value) noexcept {
     if (!ReadBytes(bytes, 2)) {
         return false;
     }
-    value = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    return true;
-}
-
-bool AiffReader::ReadInt16(std::int16_t &value) noexcept {
-    std::uint16_t raw = 0;
-    if (!ReadUInt16(raw)) {
-        return false;
-    }
-    value = static_cast<std::int16_t>(raw);
+    value = LoadBe16(bytes);
     return true;
 }
 
@@ -116,7 +107,7 @@ bool AiffReader::ReadUInt32(std::uint32_t &value) noexcept {
     if (!ReadBytes(bytes, 4)) {
         return false;
     }
-    value = LoadBE32(bytes);
+    value = LoadBe32(bytes);
     return true;
 }
 
@@ -309,7 +300,7 @@ LoadStatus AiffReader::ReadMarkers(std::uint32_t chunkSize) noexcept {
         if (!ReadBytes(head, sizeof head)) {
             return kPastEnd;
         }
-        const std::uint32_t position = LoadBE32(head + 2);
+        const std::uint32_t position = LoadBe32(head + 2);
         const std::uint32_t length = head[6];
         const std::uint32_t stored = length + ((length & 1) == 0 ? 1 : 0);
         if (std::uint64_t{cursor_} + stored > chunkEnd) {

@@ -61,7 +61,6 @@ class AiffReader {
     std::uint16_t SampleBits() const noexcept { return sampleBits_; }
     std::uint32_t FrameCount() const noexcept { return frameCount_; }
     double SampleRate() const noexcept { return sampleRate_; }
-    std::uint8_t BaseNote() const noexcept { return baseNote_; }
     // The cursor as an offset from the image's first byte.
     std::uint32_t Cursor() const noexcept { return cursor_; }
 
@@ -70,7 +69,6 @@ class AiffReader {
 
     bool ReadBytes(std::uint8_t *buffer, std::uint32_t count) noexcept;
     bool ReadUInt16(std::uint16_t &value) noexcept;
-    bool ReadInt16(std::int16_t &value) noexcept;
     bool ReadUInt32(std::uint32_t &value) noexcept;
     bool ReadChunkHeader(std::uint32_t &id, std::uint32_t &size) noexcept;
     // Moves the cursor forward; false when that passes the image's end (equal is allowed).

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "common/byte_order.h"
+
 namespace orucnv {
 namespace {
 
 using platform::FourCc;
 
-std::uint16_t LoadLE16(const std::uint8_t *bytes) noexcept {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-std::uint32_t LoadLE32(const std::uint8_t *bytes) noexcept {
-    return static_cast<std::uint32_t>(LoadLE16(bytes)) |
-           static_cast<std::uint32_t>(LoadLE16(bytes + 2)) << 16;
-}
+using common::LoadLe16;
+using common::LoadLe32;
 
 // The "data" chunk's bytes, read through the reader.
 class DataChunkBytes final : public SampleBytes {
@@ -60,12 +57,12 @@ LoadStatus WaveReader::Open(const std::uint8_t *image, std::uint32_t size) noexc
     if (file_.Read(format, sizeof format) != static_cast<std::int32_t>(sizeof format)) {
         return Fail(LoadStatus::NoFormat);
     }
-    waveFormat_.formatTag = LoadLE16(format);
-    waveFormat_.channelCount = LoadLE16(format + 2);
-    waveFormat_.sampleRate = LoadLE32(format + 4);
-    waveFormat_.bytesPerSecond = LoadLE32(format + 8);
-    waveFormat_.blockAlign = LoadLE16(format + 12);
-    waveFormat_.sampleBits = LoadLE16(format + 14);
+    waveFormat_.formatTag = LoadLe16(format);
+    waveFormat_.channelCount = LoadLe16(format + 2);
+    waveFormat_.sampleRate = LoadLe32(format + 4);
+    waveFormat_.bytesPerSecond = LoadLe32(format + 8);
+    waveFormat_.blockAlign = LoadLe16(format + 12);
+    waveFormat_.sampleBits = LoadLe16(format + 14);
     if (waveFormat_.formatTag != 1) {
         return Fail(LoadStatus::BadFormat);
     }

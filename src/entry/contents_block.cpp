@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "common/byte_order.h"
 #include "entry/utf8_converter.h"
 
 namespace orucnv {
@@ -39,15 +40,11 @@ Text TextOf(const TextSlot &slot) {
 }
 
 void PutBigEndian16(std::uint8_t *at, std::size_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 8);
-    at[1] = static_cast<std::uint8_t>(value);
+    common::StoreBe16(at, static_cast<std::uint16_t>(value));
 }
 
 void PutBigEndian32(std::uint8_t *at, std::size_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 24);
-    at[1] = static_cast<std::uint8_t>(value >> 16);
-    at[2] = static_cast<std::uint8_t>(value >> 8);
-    at[3] = static_cast<std::uint8_t>(value);
+    common::StoreBe32(at, static_cast<std::uint32_t>(value));
 }
 
 // Writes the UTF-8 form of a text and returns its length, 0 when it does not convert. A cut

@@ -57,7 +57,6 @@ class MidiSequence {
     std::uint32_t HeaderLength() const noexcept { return headerLength_; }
     std::uint16_t Format() const noexcept { return format_; }
     std::uint16_t TrackCount() const noexcept { return trackCount_; }
-    std::uint16_t Division() const noexcept { return division_; }
     // The number of tracks added (not the declared count).
     std::int32_t TracksAdded() const noexcept { return static_cast<std::int32_t>(tracks_.size()); }
     // The track at `index`, or null.

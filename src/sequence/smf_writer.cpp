@@ -4,22 +4,19 @@
 #include <cstring>
 #include <functional>
 
+#include "common/byte_order.h"
 #include "sequence/midi_sequence.h"
 
 namespace orucnv {
 namespace {
 
 std::uint8_t *PutBigEndian32(std::uint8_t *out, std::uint32_t value) noexcept {
-    out[0] = static_cast<std::uint8_t>(value >> 24);
-    out[1] = static_cast<std::uint8_t>(value >> 16);
-    out[2] = static_cast<std::uint8_t>(value >> 8);
-    out[3] = static_cast<std::uint8_t>(value);
+    common::StoreBe32(out, value);
     return out + 4;
 }
 
 std::uint8_t *PutBigEndian16(std::uint8_t *out, std::uint16_t value) noexcept {
-    out[0] = static_cast<std::uint8_t>(value >> 8);
-    out[1] = static_cast<std::uint8_t>(value);
+    common::StoreBe16(out, value);
     return out + 2;
 }
 

@@ -28,9 +28,9 @@ int Shell(const std::string &command) {
 }
 
 // The samples of a 16-bit WAVE file, exactly as stored.
-audio_out::PcmAudio ReadWave(const std::string &path) {
+reader::PcmAudio ReadWave(const std::string &path) {
     const std::string bytes = testing::Slurp(path);
-    audio_out::PcmAudio audio;
+    reader::PcmAudio audio;
     try {
         const prepare::AudioFrames frames = prepare::DecodeNativePcm(
             std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
@@ -114,7 +114,7 @@ TEST_P(EndToEndTest, ConvertInspectDecode) {
                                  ? "sox " + testing::ShellQuote(Speech()) + " " + args
                                  : "sox -n " + args;
     ASSERT_EQ(Shell(make), 0) << make;
-    const audio_out::PcmAudio original = ReadWave(input);
+    const reader::PcmAudio original = ReadWave(input);
     ASSERT_EQ(original.channels, t.channels);
     ASSERT_EQ(original.rate, t.rate);
 
@@ -149,7 +149,7 @@ TEST_P(EndToEndTest, ConvertInspectDecode) {
     const std::string wav = folder / "decoded.wav";
     const testing::ToolRun decoded = RunTool({"decode", mid, "-o", wav});
     ASSERT_EQ(decoded.exit, 0) << decoded.err;
-    const audio_out::PcmAudio rendition = ReadWave(wav);
+    const reader::PcmAudio rendition = ReadWave(wav);
     EXPECT_EQ(rendition.channels, t.channels);
     EXPECT_EQ(rendition.rate, t.rate);
     EXPECT_EQ(rendition.Frames(), played);

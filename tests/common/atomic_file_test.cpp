@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/captured_output.h"
 #include "common/file_identity.h"
 #include "common/temporary_name.h"
 
@@ -105,6 +104,19 @@ TEST(TemporaryNameTest, FitsTheLongestFileNameAndStaysBesideTheTarget) {
             << "the cut splits a character";
         EXPECT_NE(name, common::TemporaryFor(target.c_str(), "/")) << "each write its own";
     }
+    // The cut under suffixes of both lengths' parities, whatever this process's id is: with
+    // one of them the cut falls inside a character unless it backs off to a boundary.
+    for (const std::string suffix : {".tmp-1-0", ".tmp-12-0"}) {
+        SCOPED_TRACE(suffix);
+        const std::string name = common::WithSuffixInNameLimit("/tmp/" + twoByteLeaf, "/", suffix);
+        ASSERT_EQ(name.rfind("/tmp/", 0), 0u);
+        ASSERT_EQ(name.substr(name.size() - suffix.size()), suffix);
+        const std::string kept = name.substr(5, name.size() - 5 - suffix.size());
+        EXPECT_EQ(kept, twoByteLeaf.substr(0, kept.size()));
+        EXPECT_EQ(kept.size() % 2, 0u) << "the cut splits a character";
+        EXPECT_LE(kept.size() + suffix.size(), common::kLongestFileName);
+        EXPECT_GE(kept.size() + suffix.size(), common::kLongestFileName - 1) << "cut too much";
+    }
 }
 
 TEST(AtomicFileTest, AcceptsEveryNameTheSystemAccepts) {
@@ -122,6 +134,63 @@ TEST(AtomicFileTest, AcceptsEveryNameTheSystemAccepts) {
         EXPECT_EQ(Contents(path), bytes);
         EXPECT_EQ(folder.Entries(), 1u) << "no temporary file stays behind";
         fs::remove(path);
+    }
+}
+
+// The flush step, watched: the system's own, counted, or one that fails.
+common::FlushFunction systemFlush = nullptr;
+std::intptr_t flushedFile = -1;
+int flushes = 0;
+bool CountedFlush(std::intptr_t file) noexcept {
+    ++flushes;
+    flushedFile = file;
+    return systemFlush(file);
+}
+bool FailedFlush(std::intptr_t) noexcept {
+    ++flushes;
+    return false;
+}
+
+// Every write is made durable before the rename publishes it; when that fails, the target
+// keeps its old bytes and no temporary file remains.
+TEST(AtomicFileTest, FlushesToTheDiskBeforeTheRename) {
+    const Folder folder;
+    const std::string path = folder / "out.mid";
+    const std::vector<std::uint8_t> old = Pattern(10);
+    const std::vector<std::uint8_t> bytes = Pattern(5000);
+    ASSERT_EQ(WriteFileAtomically(path.c_str(), old.data(), old.size()), WriteOutcome::Written);
+    systemFlush = common::FlushToDisk();
+    struct Restore {
+        ~Restore() { common::FlushToDisk() = systemFlush; }
+    } restore;
+
+    common::FlushToDisk() = CountedFlush;
+    flushes = 0;
+    EXPECT_EQ(WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()), WriteOutcome::Written);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_NE(flushedFile, -1);
+    EXPECT_EQ(Contents(path), bytes);
+
+    common::FlushToDisk() = FailedFlush;
+    flushes = 0;
+    EXPECT_EQ(WriteFileAtomically(path.c_str(), old.data(), old.size()), WriteOutcome::WriteFailed);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(Contents(path), bytes);
+    EXPECT_EQ(folder.Entries(), 1u) << "no temporary file stays behind";
+}
+
+// Devices are written as they stand, never replaced by a file: on Windows NUL under its
+// names, whatever folder the tool runs in; elsewhere the null device.
+TEST(AtomicFileTest, DevicesAreWrittenInPlace) {
+#if defined(_WIN32)
+    const char *devices[] = {"NUL", "nul", "\\\\.\\NUL"};
+#else
+    const char *devices[] = {"/dev/null"};
+#endif
+    const std::vector<std::uint8_t> bytes = Pattern(3000);
+    for (const char *device : devices) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(WriteFileAtomically(device, bytes.data(), bytes.size()), WriteOutcome::Written);
     }
 }
 
@@ -163,18 +232,6 @@ TEST(FileIdentityTest, KnowsOneFileUnderEverySpelling) {
     }
     EXPECT_FALSE(common::SameFile(folder / "missing.wav", folder / "missing.wav"))
         << "no file, so not one file";
-}
-
-TEST(CapturedOutputTest, GivesBackWhatTheConverterWrote) {
-    // More than a pipe holds at once, so the capture must drain as the writer writes.
-    const std::vector<std::uint8_t> bytes = Pattern(1u << 20);
-    common::CapturedOutput captured;
-    ASSERT_EQ(WriteFileAtomically(captured.Path().c_str(), bytes.data(), bytes.size()),
-              WriteOutcome::Written);
-    std::string error;
-    const auto back = captured.Take(error);
-    ASSERT_TRUE(back.has_value()) << error;
-    EXPECT_EQ(*back, bytes);
 }
 
 }  // namespace

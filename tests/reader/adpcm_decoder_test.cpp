@@ -15,7 +15,7 @@
 namespace orucnv {
 namespace {
 
-using audio_out::AdpcmDecoder;
+using reader::AdpcmDecoder;
 
 TEST(AdpcmDecoderTest, FollowsTheDocumentedSequences) {
     struct Step {
@@ -94,8 +94,8 @@ TEST(AdpcmDecoderTest, DecodesTheEncodersStereoBlocksChannelByChannel) {
     std::vector<std::uint8_t> block(left.size() + 1);
     l.EncodeStereo(r, interleaved.data(), block.data(), static_cast<std::int32_t>(left.size()));
     block.resize(left.size());
-    const audio_out::PcmAudio decoded =
-        audio_out::DecodeStream(block, audio_out::StreamFormat::Adpcm4, 2, 12000);
+    const reader::PcmAudio decoded =
+        reader::DecodeStream(block, reader::StreamFormat::Adpcm4, 2, 12000);
     ASSERT_EQ(decoded.samples.size(), interleaved.size());
     // Each channel alone, through its own encoder, gives the same predictors.
     for (unsigned channel = 0; channel < 2; ++channel) {
@@ -117,8 +117,8 @@ TEST(AdpcmDecoderTest, LaysOutMonoStereoAndPcmStreams) {
     AdpcmEncoder encoder;
     encoder.Reset();
     encoder.Encode(signal.data(), block.data(), static_cast<std::int32_t>(signal.size()));
-    const audio_out::PcmAudio mono =
-        audio_out::DecodeStream(block, audio_out::StreamFormat::Adpcm4, 1, 8000);
+    const reader::PcmAudio mono =
+        reader::DecodeStream(block, reader::StreamFormat::Adpcm4, 1, 8000);
     ASSERT_EQ(mono.samples.size(), block.size() * 2);
     AdpcmEncoder again;
     again.Reset();
@@ -128,16 +128,15 @@ TEST(AdpcmDecoderTest, LaysOutMonoStereoAndPcmStreams) {
         ASSERT_EQ(mono.samples[i], again.Predictor()) << i;
     }
     // Stereo ADPCM: left code in the low nibble, each channel its own state.
-    const audio_out::PcmAudio stereo = audio_out::DecodeStream(
-        std::vector<std::uint8_t>{0x87, 0x07}, audio_out::StreamFormat::Adpcm4, 2, 8000);
+    const reader::PcmAudio stereo = reader::DecodeStream(std::vector<std::uint8_t>{0x87, 0x07},
+                                                         reader::StreamFormat::Adpcm4, 2, 8000);
     EXPECT_EQ(stereo.samples, (std::vector<std::int16_t>{236, -15, 806, 0}));
     // 8-bit PCM, both signednesses, widened by a shift of 8; half a stereo frame is dropped.
     const std::vector<std::uint8_t> bytes = {0x00, 0x7F, 0x80, 0xFF, 0x01};
-    EXPECT_EQ(audio_out::DecodeStream(bytes, audio_out::StreamFormat::Pcm8Signed, 1, 8000).samples,
+    EXPECT_EQ(reader::DecodeStream(bytes, reader::StreamFormat::Pcm8Signed, 1, 8000).samples,
               (std::vector<std::int16_t>{0, 32512, -32768, -256, 256}));
-    EXPECT_EQ(
-        audio_out::DecodeStream(bytes, audio_out::StreamFormat::Pcm8Unsigned, 2, 6000).samples,
-        (std::vector<std::int16_t>{-32768, -256, 0, 32512}));
+    EXPECT_EQ(reader::DecodeStream(bytes, reader::StreamFormat::Pcm8Unsigned, 2, 6000).samples,
+              (std::vector<std::int16_t>{-32768, -256, 0, 32512}));
 }
 
 }  // namespace

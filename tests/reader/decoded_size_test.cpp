@@ -10,7 +10,7 @@
 namespace orucnv {
 namespace {
 
-using audio_out::StreamFormat;
+using reader::StreamFormat;
 
 TEST(DecodedSizeTest, CountMatchesWhatTheDecoderMakes) {
     struct Case {
@@ -28,8 +28,8 @@ TEST(DecodedSizeTest, CountMatchesWhatTheDecoderMakes) {
                          std::to_string(c.channels) + " channels, " + std::to_string(bytes) +
                          " bytes");
             const std::vector<std::uint8_t> stream(bytes, 0x5A);
-            EXPECT_EQ(audio_out::DecodedSampleCount(bytes, c.format, c.channels),
-                      audio_out::DecodeStream(stream, c.format, c.channels, 8000).samples.size());
+            EXPECT_EQ(reader::DecodedSampleCount(bytes, c.format, c.channels),
+                      reader::DecodeStream(stream, c.format, c.channels, 8000).samples.size());
         }
     }
 }
@@ -55,8 +55,8 @@ TEST(DecodedSizeTest, WaveLimitSitsWhereTheRiffSizeFieldOverflows) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.streamBytes);
         const std::uint64_t samples =
-            audio_out::DecodedSampleCount(c.streamBytes, c.format, c.channels);
-        EXPECT_EQ(audio_out::FitsWave16(samples), c.fits);
+            reader::DecodedSampleCount(c.streamBytes, c.format, c.channels);
+        EXPECT_EQ(reader::FitsWave16(samples), c.fits);
         if (c.fits) {
             EXPECT_LE(36 + samples * 2, 0xFFFFFFFFull);
         } else {

@@ -15,7 +15,7 @@ using testing::SmfBytes;
 struct Decoded {
     SmfBytes image;
     smf::File file;
-    device::DeviceReport report;
+    reader::DeviceReport report;
 };
 
 // The events, each at delta time 0, then end of track, in a device-form image.
@@ -29,7 +29,7 @@ Decoded Decode(std::initializer_list<SmfBytes> events) {
     Decoded d;
     d.image = testing::DeviceImage(ev);
     d.file = smf::ReadFile(d.image);
-    d.report = device::DecodeDeviceMessages(d.image, d.file);
+    d.report = reader::DecodeDeviceMessages(d.image, d.file);
     return d;
 }
 
@@ -37,19 +37,19 @@ Decoded DecodeFile(const SmfBytes &image) {
     Decoded d;
     d.image = image;
     d.file = smf::ReadFile(d.image);
-    d.report = device::DecodeDeviceMessages(d.image, d.file);
+    d.report = reader::DecodeDeviceMessages(d.image, d.file);
     return d;
 }
 
 TEST(DeviceMessagesTest, UnpacksSevenBitGroups) {
     const SmfBytes packed = {0x52, 0x00, 0x01, 0x7F, 0x7F, 0x00, 0x43, 0x10, 0x40, 0x10};
-    const device::Unpacked u = device::UnpackSevenBit(packed);
+    const reader::Unpacked u = reader::UnpackSevenBit(packed);
     EXPECT_EQ(u.bytes, (SmfBytes{0x80, 0x01, 0xFF, 0x7F, 0x00, 0xC3, 0x10, 0x90}));
     EXPECT_FALSE(u.malformed);
     // Top bits for bytes that never came, a data byte with its top bit set, a lone high byte.
-    EXPECT_TRUE(device::UnpackSevenBit(SmfBytes{0x41, 0x10}).malformed);
-    EXPECT_TRUE(device::UnpackSevenBit(SmfBytes{0x00, 0x90}).malformed);
-    EXPECT_TRUE(device::UnpackSevenBit(SmfBytes{0, 1, 2, 3, 4, 5, 6, 7, 0}).danglingHighBits);
+    EXPECT_TRUE(reader::UnpackSevenBit(SmfBytes{0x41, 0x10}).malformed);
+    EXPECT_TRUE(reader::UnpackSevenBit(SmfBytes{0x00, 0x90}).malformed);
+    EXPECT_TRUE(reader::UnpackSevenBit(SmfBytes{0, 1, 2, 3, 4, 5, 6, 7, 0}).danglingHighBits);
 }
 
 TEST(DeviceMessagesTest, DecodesTheExampleMessages) {
@@ -64,23 +64,23 @@ TEST(DeviceMessagesTest, DecodesTheExampleMessages) {
     ASSERT_FALSE(d.file.HasErrors());
     const auto &m = d.report.messages;
     ASSERT_EQ(m.size(), 5u);
-    EXPECT_EQ(m[0].kind, device::MessageKind::ContentsInfo);
+    EXPECT_EQ(m[0].kind, reader::MessageKind::ContentsInfo);
     EXPECT_EQ(m[0].contentsBytes, (SmfBytes{0x00, 0x34, 0x23, 0xFF, 0x00}));
-    EXPECT_EQ(m[1].kind, device::MessageKind::DataChunk);
+    EXPECT_EQ(m[1].kind, reader::MessageKind::DataChunk);
     EXPECT_TRUE(m[1].block.signatureFound);
     EXPECT_TRUE(m[1].block.entries.empty());
     EXPECT_TRUE(m[1].block.problems.empty());
-    EXPECT_EQ(m[2].kind, device::MessageKind::StreamData);
+    EXPECT_EQ(m[2].kind, reader::MessageKind::StreamData);
     EXPECT_EQ(m[2].rate, 8000);
-    EXPECT_EQ(m[3].kind, device::MessageKind::StreamEnd);
-    EXPECT_EQ(m[4].kind, device::MessageKind::Other);
+    EXPECT_EQ(m[3].kind, reader::MessageKind::StreamEnd);
+    EXPECT_EQ(m[4].kind, reader::MessageKind::Other);
     for (const auto &message : m) {
         EXPECT_TRUE(message.problems.empty());
     }
     ASSERT_EQ(d.report.streams.size(), 1u);
-    const device::Stream &s = d.report.streams[0];
+    const reader::Stream &s = d.report.streams[0];
     EXPECT_EQ(s.bytes, (SmfBytes{0x88, 0x77}));
-    EXPECT_EQ(s.Encoding(), device::StreamEncoding::Adpcm4);
+    EXPECT_EQ(s.Encoding(), reader::StreamEncoding::Adpcm4);
     EXPECT_TRUE(s.ended);
     EXPECT_TRUE(s.problems.empty());
 }
@@ -89,7 +89,7 @@ TEST(DeviceMessagesTest, ReadsTheContentsBlockEntries) {
     const SmfBytes block = {0x44, 0x63, 0x68, 0x00, 0x00, 0x00, 0x00, 0x07,
                             0x53, 0x54, 0x00, 0x03, 0x41, 0x42, 0x43};
     const Decoded d = Decode({testing::DataChunkMessage(block)});
-    const device::ContentsBlock &b = d.report.messages.at(0).block;
+    const reader::ContentsBlock &b = d.report.messages.at(0).block;
     ASSERT_EQ(b.entries.size(), 1u);
     EXPECT_EQ(b.entries[0].tag, "ST");
     EXPECT_EQ(b.entries[0].text, (SmfBytes{'A', 'B', 'C'}));
@@ -108,7 +108,7 @@ TEST(DeviceMessagesTest, ReadsTheContentsBlockEntries) {
     };
     for (const Case &c : damaged) {
         SCOPED_TRACE(c.what);
-        const device::ContentsBlock p = device::ParseContentsBlock(c.block);
+        const reader::ContentsBlock p = reader::ParseContentsBlock(c.block);
         ASSERT_FALSE(p.problems.empty());
         EXPECT_NE(p.problems[0].find(c.words), std::string::npos) << p.problems[0];
     }
@@ -125,7 +125,7 @@ TEST(DeviceMessagesTest, JoinsBlocksAndChecksTheMoreBlocksBit) {
     EXPECT_EQ(first.dataLength, 4008u);
     EXPECT_EQ(d.image[first.offset + 2], 0x9F);
     ASSERT_EQ(d.report.streams.size(), 1u);
-    const device::Stream &s = d.report.streams[0];
+    const reader::Stream &s = d.report.streams[0];
     EXPECT_EQ(s.blocks, 2u);
     EXPECT_EQ(s.bytes, stream);
     EXPECT_EQ(s.rate, 24000);

@@ -5,14 +5,6 @@ namespace orucnv::common {
 // Names are bytes here: the file calls take whatever the system gave.
 void UseNameEncoding(NameEncoding) {}
 
-std::vector<std::string> CommandLineWords(int argc, char **argv) {
-    // A program may be started with no words at all, not even its own name.
-    if (argc < 2 || argv == nullptr) {
-        return {};
-    }
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
-
 std::filesystem::path NativePath(const std::string &name) {
     return std::filesystem::path(name);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/platform/win32/wide_name.h"
@@ -45,7 +46,16 @@ bool WriteAll(HANDLE h, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
+bool FlushHandle(std::intptr_t h) noexcept {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(h)) != 0;
+}
+
 }  // namespace
+
+FlushFunction &FlushToDisk() noexcept {
+    static FlushFunction flush = FlushHandle;
+    return flush;
+}
 
 bool RemoveFile(const char *path) noexcept {
     try {
@@ -60,10 +70,31 @@ unsigned long CurrentProcessId() noexcept {
     return ::GetCurrentProcessId();
 }
 
+// A device (NUL, CON, a \\.\ name) or a pipe cannot be replaced by a rename: it is opened
+// and written as it stands. Nothing is written when `target` is a file on a disk.
+std::optional<WriteOutcome> WriteToDevice(const std::wstring &target, const std::uint8_t *data,
+                                          std::size_t size) {
+    const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    Handle device(h);
+    const DWORD type = ::GetFileType(device.Get());
+    if (type == FILE_TYPE_DISK) {
+        return std::nullopt;
+    }
+    return WriteAll(device.Get(), data, size) && device.Close() ? WriteOutcome::Written
+                                                                : WriteOutcome::WriteFailed;
+}
+
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
     const std::wstring target = WideName(path);
     if (target.empty()) {
         return WriteOutcome::CannotCreate;
+    }
+    if (const auto written = WriteToDevice(target, data, size)) {
+        return *written;
     }
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -79,9 +110,11 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
         if (h == INVALID_HANDLE_VALUE) {
             return WriteOutcome::CannotCreate;
         }
-        Handle file(h);
+        // The name is released after the handle is closed: Windows deletes no file that is open.
         TemporaryName temporary(std::move(name));
-        if (!WriteAll(file.Get(), data, size) || !::FlushFileBuffers(file.Get()) || !file.Close()) {
+        Handle file(h);
+        if (!WriteAll(file.Get(), data, size) ||
+            !FlushToDisk()(reinterpret_cast<std::intptr_t>(file.Get())) || !file.Close()) {
             return WriteOutcome::WriteFailed;
         }
         if (!::MoveFileExW(wideName.c_str(), target.c_str(),
@@ -94,4 +127,11 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
     return WriteOutcome::CannotCreate;
 }
 
+namespace test_seams {
+
+// Every file system here takes a named temporary only.
+void UseNamedTemporaries(bool) noexcept {}
+void WhileNamedTemporaryExists(void (*)(const char *)) noexcept {}
+
+}  // namespace test_seams
 }  // namespace orucnv::common

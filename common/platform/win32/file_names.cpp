@@ -1,8 +1,6 @@
 #include "common/file_names.h"
 
 #include <windows.h>
-// shellapi.h needs the declarations of windows.h.
-#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,10 +65,6 @@ std::string Narrowed(const std::wstring &wide) {
     return *Narrow(wide, NameCodePage(), false);
 }
 
-struct LocalFreer {
-    void operator()(LPWSTR *words) const noexcept { ::LocalFree(words); }
-};
-
 struct SearchCloser {
     void operator()(HANDLE search) const noexcept { ::FindClose(search); }
 };
@@ -127,24 +121,6 @@ UINT NameCodePage() noexcept {
 
 void UseNameEncoding(NameEncoding encoding) {
     utf8Names.store(encoding == NameEncoding::Utf8, std::memory_order_relaxed);
-}
-
-std::vector<std::string> CommandLineWords(int argc, char **argv) {
-    int count = 0;
-    const std::unique_ptr<LPWSTR, LocalFreer> words(
-        ::CommandLineToArgvW(::GetCommandLineW(), &count));
-    std::vector<std::string> out;
-    if (!words) {
-        // The C runtime's words are in the ANSI code page.
-        for (int i = 1; i < argc; ++i) {
-            out.push_back(Narrowed(Wide(argv[i], CP_ACP)));
-        }
-        return out;
-    }
-    for (int i = 1; i < count; ++i) {
-        out.push_back(Narrowed(words.get()[i]));
-    }
-    return out;
 }
 
 std::filesystem::path NativePath(const std::string &name) {

@@ -5,15 +5,13 @@
 
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {
 
-std::uint32_t LoadLE32(const std::uint8_t *bytes) noexcept {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+using common::LoadLe32;
 
 constexpr std::uint32_t kHeaderSize = 8;
 
@@ -60,8 +58,8 @@ bool MemoryFile::Descend(ChunkInfo &chunk) noexcept {
         return false;
     }
     const std::uint8_t *header = image_ + position_;
-    chunk.id = LoadLE32(header);
-    chunk.size = LoadLE32(header + 4);
+    chunk.id = LoadLe32(header);
+    chunk.size = LoadLe32(header + 4);
     position_ += kHeaderSize;
     chunk.dataOffset = position_;
     chunk.flags = 0;
@@ -87,8 +85,8 @@ bool MemoryFile::FindChunk(ChunkInfo &chunk, const ChunkInfo &parent) noexcept {
         if (size_ - at < kHeaderSize) {
             return false;
         }
-        const std::uint32_t id = LoadLE32(image_ + at);
-        const std::uint32_t size = LoadLE32(image_ + at + 4);
+        const std::uint32_t id = LoadLe32(image_ + at);
+        const std::uint32_t size = LoadLe32(image_ + at + 4);
         if (id == chunk.id) {
             position_ = at;
             return Descend(chunk);

@@ -6,6 +6,7 @@
 // windows.h first: mmsystem.h relies on its types.
 #include <mmsystem.h>
 
+#include "common/byte_order.h"
 #include "platform/test_hooks.h"
 
 namespace orucnv::platform {
@@ -33,10 +34,7 @@ void FromMmckinfo(const MMCKINFO &info, ChunkInfo &chunk) noexcept {
     chunk.flags = info.dwFlags;
 }
 
-std::uint32_t LoadLE32(const std::uint8_t *bytes) noexcept {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+using common::LoadLe32;
 
 // Whether the chunk search of mmioDescend may be run from `at`. Its step over a subchunk
 // whose size runs past the image is not safe: the search then goes on from a position
@@ -48,8 +46,8 @@ bool SearchStaysInImage(const std::uint8_t *image, std::uint32_t size, std::uint
                         std::uint32_t id) noexcept {
     constexpr std::uint32_t kHeaderSize = 8;
     while (at <= size && size - at >= kHeaderSize) {
-        const std::uint32_t chunkId = LoadLE32(image + at);
-        const std::uint32_t chunkSize = LoadLE32(image + at + 4);
+        const std::uint32_t chunkId = LoadLe32(image + at);
+        const std::uint32_t chunkSize = LoadLe32(image + at + 4);
         if (chunkId == id) {
             return true;
         }

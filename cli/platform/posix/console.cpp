@@ -1,0 +1,25 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+namespace orucnv::tool {
+
+std::vector<std::string> CommandLineWords(int argc, char **argv) {
+    // A program may be started with no words at all, not even its own name.
+    if (argc < 2 || argv == nullptr) {
+        return {};
+    }
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool StandardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+Utf8Console::Utf8Console() = default;
+
+Utf8Console::~Utf8Console() {
+    static_cast<void>(previous_);
+}
+
+}  // namespace orucnv::tool
