@@ -34,8 +34,10 @@ struct MonoChain {
     std::uint32_t biased;  // the predictor + kBias
     std::uint32_t step;    // kStartStep ... kMaxStep
 
-    // Encodes one sample (biased too) and returns its code.
-    std::uint32_t Sample(std::uint32_t sample, const LargeSteps *table) noexcept {
+    // Encodes one sample (biased too) and returns its code. Always inlined: a call would put
+    // the state through memory and the saved registers on the chain.
+    [[gnu::always_inline]] std::uint32_t Sample(std::uint32_t sample,
+                                                const LargeSteps *table) noexcept {
         const std::uint32_t s = step;
         const std::uint32_t p = biased;
         // The reconstructed difference is the sum of separately truncated terms, one per bit of
