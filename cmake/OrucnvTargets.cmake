@@ -11,6 +11,19 @@ if(ORUCNV_SANITIZE)
   endif()
 endif()
 
+# Optimised Linux builds carry the distribution's hardening: fortified C library calls, stack
+# protectors, relocations resolved at start-up and then made read-only, and the tool a
+# position-independent executable. The sanitizer and fuzz builds instrument the same code their
+# own way, and an unoptimised build cannot fortify.
+if(NOT WIN32 AND NOT ORUCNV_SANITIZE AND NOT ORUCNV_BUILD_FUZZ)
+  set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=2>
+                      $<${optimised}:-fstack-protector-strong>)
+  add_link_options($<${optimised}:LINKER:-z,relro,-z,now>)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES C CXX)
+endif()
+
 # Shared objects are linked with every symbol resolved (-Wl,--no-undefined), so a missing
 # dependency shows at link time rather than at load time. Clang's sanitizers are the exception:
 # their runtime is linked into the executable only, and a shared object leaves the runtime's
@@ -97,4 +110,18 @@ function(orucnv_add_test name)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ARG_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "ORUCNV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Compresses SOURCE into OUTPUT (.gz) at build time as Debian expects of manual pages and
+# changelogs: the highest compression, and no name or time stamp in the header, so the same
+# text always gives the same bytes.
+function(orucnv_gzip source output)
+  find_program(ORUCNV_GZIP gzip REQUIRED)
+  get_filename_component(directory ${output} DIRECTORY)
+  string(REGEX REPLACE "\\.gz$" "" uncompressed ${output})
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${uncompressed}
+                     COMMAND ${ORUCNV_GZIP} -9nf ${uncompressed}
+                     DEPENDS ${source} VERBATIM)
 endfunction()

@@ -47,7 +47,25 @@ endforeach()
 add_custom_target(orucnv_windows_dlls ALL DEPENDS ${copies})
 
 # Installed beside orucnv.exe: the LGPL libraries (libsndfile, soxr, mpg123, lame) stay DLLs a
-# user can replace, and every library's licence terms go along.
+# user can replace, and every library's licence terms go along. A stripping install (cmake
+# --install --strip, and the ZIP) strips them as it strips the project's own binaries: the
+# prefix keeps the builds with their debugging sections.
 include(GNUInstallDirs)
-install(FILES ${ORUCNV_WINDOWS_DEPS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${ORUCNV_WINDOWS_DEPS_LICENSES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/third-party)
+install(FILES ${ORUCNV_WINDOWS_DEPS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+set(installed_dlls)
+foreach(dll IN LISTS ORUCNV_WINDOWS_DEPS_DLLS)
+  get_filename_component(name "${dll}" NAME)
+  list(APPEND installed_dlls "${CMAKE_INSTALL_BINDIR}/${name}")
+endforeach()
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(dll IN ITEMS ${installed_dlls})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\"
+                      RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"could not strip \${dll}\")
+      endif()
+    endforeach()
+  endif()" COMPONENT tool)
+install(DIRECTORY ${ORUCNV_WINDOWS_DEPS_LICENSES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/third-party
+        COMPONENT tool)

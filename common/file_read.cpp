@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/standard_streams.h"
 
@@ -67,7 +68,7 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
         const std::string reason =
             limits.headCheck(std::span<const std::uint8_t>(bytes.data(), filled));
         if (!reason.empty()) {
-            error = "cannot read " + name + " as a sound: " + reason;
+            error = name + ": cannot read as a sound: " + reason;
             return std::nullopt;
         }
     }
@@ -96,7 +97,7 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
         ended = filled < bytes.size() || filled == before;
     }
     if (std::ferror(file)) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+        error = FailureLine(name, "cannot read", errno);
         return std::nullopt;
     }
     if (filled > limits.most) {
@@ -118,12 +119,12 @@ std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
     }
     std::error_code ec;
     if (std::filesystem::is_directory(NativePath(path), ec)) {
-        error = "cannot read " + path + ": it is a folder";
+        error = FailureLine(path, "cannot read", EISDIR);
         return std::nullopt;
     }
     std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
     if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = FailureLine(path, "cannot open", errno);
         return std::nullopt;
     }
     return ReadOpenFile(file.get(), path, error, limits);

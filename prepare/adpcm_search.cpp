@@ -118,7 +118,8 @@ class Selection {
         kept_[static_cast<std::size_t>(at)] = c;
         scores_[static_cast<std::size_t>(at)] = c.score;
         keys_[static_cast<std::size_t>(at)] = key;
-        if (size_ == capacity_) {
+        // A better score for a kept state other than the worst leaves the worst as it was.
+        if (size_ == capacity_ && (same < 0 || same == worst_)) {
             FindWorst();
         }
     }
@@ -264,7 +265,7 @@ class ChannelSearch {
     // codes, ordered by decoded value (-7 ... -0, +0 ... +7), decode to strictly increasing
     // values, so their distance from the sample falls to a least one and then rises: from the
     // nearest code outwards, each side ends at the first code past that least one that fails.
-    // The two codes on either side are tried without a branch; further ones rarely matter.
+    // The code on either side is tried without a branch; further ones matter less often.
     void StageOthers(std::size_t t) noexcept {
         const std::int32_t x = Sample(t);
         const std::int64_t bar = selection_.Bar();
@@ -279,14 +280,12 @@ class ChannelSearch {
             std::int64_t eUp = 0;
             const bool on1 = Try(path, centre - 1, x, bar, e0, eDown);
             const bool on2 = Try(path, centre + 1, x, bar, e0, eUp);
-            const bool on3 = Try(path, centre - 2, x, bar, eDown, eDown);
-            const bool on4 = Try(path, centre + 2, x, bar, eUp, eUp);
-            if (on1 && on3) [[unlikely]] {
-                for (int place = centre - 3; Try(path, place, x, bar, eDown, eDown); --place) {
+            if (on1) {
+                for (int place = centre - 2; Try(path, place, x, bar, eDown, eDown); --place) {
                 }
             }
-            if (on2 && on4) [[unlikely]] {
-                for (int place = centre + 3; Try(path, place, x, bar, eUp, eUp); ++place) {
+            if (on2) {
+                for (int place = centre + 2; Try(path, place, x, bar, eUp, eUp); ++place) {
                 }
             }
         }

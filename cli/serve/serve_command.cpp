@@ -1,14 +1,15 @@
 // orucnv serve [--port N] [--open]
 #include <atomic>
 #include <cstdio>
-#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
+#include "common/numbers.h"
 #include "serve/platform.h"
 #include "serve/server.h"
 #include "tool/commands.h"
-#include "common/numbers.h"
+#include "tool/failure.h"
 #include "tool/options.h"
 
 namespace orucnv::tool {
@@ -45,14 +46,14 @@ int RunServe(const Arguments &args) {
         return *taken.exit;
     }
     if (!taken.operands.empty()) {
-        return Complain(kExitUsage, "serve: takes no operands (see --help)");
+        FailUsage("serve: takes no operands (see --help)");
     }
     serve::StopRequest stop;
     std::optional<serve::PageServer> server;
     try {
         server.emplace(port);
-    } catch (const std::exception &e) {
-        return Complain(kExitFailure, std::string("serve: ") + e.what());
+    } catch (const std::runtime_error &e) {
+        Fail(std::string("serve: ") + e.what());
     }
     std::printf("%s\n", server->Address().c_str());
     std::fflush(stdout);
@@ -76,7 +77,7 @@ int RunServe(const Arguments &args) {
     server->Stop();
     answering.join();
     if (!listened) {
-        return Complain(kExitFailure, "serve: the server stopped listening");
+        Fail("serve: the server stopped listening");
     }
     return kExitSuccess;
 }

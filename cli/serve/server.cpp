@@ -96,7 +96,8 @@ std::string PageWithToken(std::string_view page, const std::string &token) {
     return text;
 }
 
-// What the page needs to know of the tool: the rates each encoding allows.
+// What the page needs to know of the tool: the rates each encoding allows, whether it prepares
+// sounds, and the largest upload it takes.
 std::string Facts() {
     output::JsonWriter j;
     j.BeginObject();
@@ -118,6 +119,8 @@ std::string Facts() {
     j.EndObject();
     j.Key("preparation");
     j.Bool(prepare::PreparationAvailable());
+    j.Key("largestUpload");
+    j.Unsigned(kLargestUpload);
     j.EndObject();
     return j.Result();
 }
@@ -229,10 +232,6 @@ PageServer::PageServer(std::uint16_t port) : state_(std::make_unique<State>()) {
 }
 
 PageServer::~PageServer() = default;
-
-std::uint16_t PageServer::Port() const {
-    return static_cast<std::uint16_t>(state_->port);
-}
 
 std::string PageServer::Address() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/";

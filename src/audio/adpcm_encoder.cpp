@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/adpcm_chain.h"
+
 namespace orucnv {
 namespace {
 
@@ -10,27 +12,16 @@ namespace {
 constexpr std::int32_t kStepMultiplier[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 
 // The quantised magnitude m = min(7, |d| / q), q = step / 4: how many of the thresholds q, 2q
-// ... 7q the magnitude |d| reaches (exactly on a threshold counts). Two forms give the same m:
-// counting the seven comparisons, which are independent of each other, keeps the chain from
-// one sample to the next shortest, which is what limits a single channel; a search of three
-// comparisons, each deciding one bit of m from the top, takes fewer operations, which is what
-// limits two channels encoded side by side.
-enum class MagnitudeForm { kCount, kSearch };
-
-template <MagnitudeForm form>
+// ... 7q the magnitude |d| reaches (exactly on a threshold counts), found by a search of three
+// comparisons, each deciding one bit of m from the top. Two channels encoded side by side are
+// limited by the operations in them more than by the chain of either, and this takes few.
 inline std::int32_t QuantisedMagnitude(std::int32_t magnitude, std::int32_t q) noexcept {
-    if constexpr (form == MagnitudeForm::kCount) {
-        return (magnitude >= q) + (magnitude >= 2 * q) + (magnitude >= 3 * q) +
-               (magnitude >= 4 * q) + (magnitude >= 5 * q) + (magnitude >= 6 * q) +
-               (magnitude >= 7 * q);
-    } else {
-        const std::int32_t b2 = magnitude >= 4 * q;
-        const std::int32_t r2 = magnitude - (4 * q & -b2);
-        const std::int32_t b1 = r2 >= 2 * q;
-        const std::int32_t r1 = r2 - (2 * q & -b1);
-        const std::int32_t b0 = r1 >= q;
-        return 4 * b2 + 2 * b1 + b0;
-    }
+    const std::int32_t b2 = magnitude >= 4 * q;
+    const std::int32_t r2 = magnitude - (4 * q & -b2);
+    const std::int32_t b1 = r2 >= 2 * q;
+    const std::int32_t r1 = r2 - (2 * q & -b1);
+    const std::int32_t b0 = r1 >= q;
+    return 4 * b2 + 2 * b1 + b0;
 }
 
 // One sample: returns the 4-bit code (sign in bit 3, magnitude in bits 2..0) and updates the
@@ -39,7 +30,6 @@ inline std::int32_t QuantisedMagnitude(std::int32_t magnitude, std::int32_t q) n
 // No division and no branch that depends on the samples. The predictor is moved in the
 // direction of the sign, where it can pass only one of its limits: 32767 going up, -32768 going
 // down, which is 32768 when the move is mirrored to go up as well.
-template <MagnitudeForm form>
 inline std::uint32_t EncodeSample(std::int32_t sample, std::int32_t &predictor,
                                   std::int32_t &step) noexcept {
     const std::int32_t s = step;
@@ -47,7 +37,7 @@ inline std::uint32_t EncodeSample(std::int32_t sample, std::int32_t &predictor,
     const std::int32_t difference = sample - predictor;
     const std::int32_t negative = difference >> 31;  // all ones below the predictor, else 0
     const std::int32_t magnitude = (difference ^ negative) - negative;
-    const std::int32_t m = QuantisedMagnitude<form>(magnitude, q);
+    const std::int32_t m = QuantisedMagnitude(magnitude, q);
 
     // The reconstructed difference is the sum of separately truncated terms, one per bit of m
     // plus an eighth of the step: with step 131 and m 7 it is 244, not (15 * 131) >> 3 = 245.
@@ -69,20 +59,8 @@ void AdpcmEncoder::Encode(const std::int16_t *samples, std::uint8_t *output,
     if (count <= 0) {
         return;
     }
-    std::int32_t p = predictor_;
-    std::int32_t s = step_;
-    const std::int32_t pairs = count / 2;
-    for (std::int32_t k = 0; k < pairs; ++k) {
-        const std::uint32_t low = EncodeSample<MagnitudeForm::kCount>(samples[2 * k], p, s);
-        const std::uint32_t high = EncodeSample<MagnitudeForm::kCount>(samples[2 * k + 1], p, s);
-        output[k] = static_cast<std::uint8_t>(low | high << 4);
-    }
-    if (count & 1) {
-        output[pairs] = static_cast<std::uint8_t>(
-            EncodeSample<MagnitudeForm::kCount>(samples[count - 1], p, s));
-    }
-    predictor_ = p;
-    step_ = s;
+    // One channel is a serial chain: it takes the form built for a short chain.
+    adpcm::EncodeMono(predictor_, step_, samples, output, count);
 }
 
 void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interleaved,
@@ -91,16 +69,14 @@ void AdpcmEncoder::EncodeStereo(AdpcmEncoder &right, const std::int16_t *interle
         return;
     }
     // One loop for both channels: their chains are independent, so they run side by side, and
-    // the magnitude takes the form with fewer operations.
+    // the magnitude takes the search, the form with fewer operations.
     std::int32_t leftPredictor = predictor_;
     std::int32_t leftStep = step_;
     std::int32_t rightPredictor = right.predictor_;
     std::int32_t rightStep = right.step_;
     for (std::int32_t f = 0; f < frames; ++f) {
-        const std::uint32_t low =
-            EncodeSample<MagnitudeForm::kSearch>(interleaved[2 * f], leftPredictor, leftStep);
-        const std::uint32_t high =
-            EncodeSample<MagnitudeForm::kSearch>(interleaved[2 * f + 1], rightPredictor, rightStep);
+        const std::uint32_t low = EncodeSample(interleaved[2 * f], leftPredictor, leftStep);
+        const std::uint32_t high = EncodeSample(interleaved[2 * f + 1], rightPredictor, rightStep);
         output[f] = static_cast<std::uint8_t>(low | high << 4);
     }
     predictor_ = leftPredictor;

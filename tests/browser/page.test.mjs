@@ -1,7 +1,7 @@
 // The page of `orucnv serve` in headless Chromium: sounds dropped, picked and chosen by keyboard,
 // converted, and the downloads compared byte for byte with `orucnv convert`.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -134,8 +134,10 @@ async function setTexts(page, texts) {
 
 const cases = [
   {
-    sound: 'chime.wav', how: 'drop', words: ['--code-type', '0x23', '--tag', 'ST=Chime', '--tag', 'AN=鈴木 花子'],
+    sound: 'chime.wav', how: 'drop',
+    words: ['--quality', 'high', '--code-type', '0x23', '--tag', 'ST=Chime', '--tag', 'AN=鈴木 花子'],
     set: async (page) => {
+      await page.select('#opt-quality', '1');
       await page.$eval('#opt-code-type', (e) => { e.value = ''; });
       await page.type('#opt-code-type', '0x23');
       await setTexts(page, { ST: 'Chime', AN: '鈴木 花子' });
@@ -143,6 +145,15 @@ const cases = [
     seconds: 3,
   },
   { sound: 'song.mp3', how: 'drop', words: ['--tag', 'ST=Three minutes'], set: (page) => setTexts(page, { ST: 'Three minutes' }), seconds: 180, timed: true },
+  {
+    sound: 'song.mp3', how: 'pick', words: ['--start', '1:00', '--duration', '20.5', '--fade-out', '2', '--max-size', '100K'],
+    set: async (page) => {
+      for (const [id, value] of [['start', '1:00'], ['duration', '20.5'], ['fade-out', '2'], ['max-size', '100K']]) {
+        await page.type(`#opt-${id}`, value);
+      }
+    },
+    seconds: 20.5,
+  },
   {
     sound: 'stereo48k.flac', how: 'pick', words: ['--pcm8', '--normalize'],
     set: async (page) => {
@@ -154,7 +165,7 @@ const cases = [
 ];
 
 for (const c of cases) {
-  test(`${c.sound} (${c.how}): the download is what convert writes`, async () => {
+  test(`${c.sound} (${c.how}${c.how === 'pick' ? `, ${c.words.filter((w) => w.startsWith('--')).join(' ')}` : ''}): the download is what convert writes`, async () => {
     const { page, errors, folder } = await openPage();
     const started = performance.now();
     if (c.how === 'drop') {
@@ -256,5 +267,25 @@ test('keyboard only: pick, choose options, type a text, convert, download', asyn
     .filter((e) => !e.labels?.length && e.tagName !== 'BUTTON').map((e) => e.id));
   assert.deepEqual(labelled, [], 'every control has a label');
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a sound over 256 MiB is refused by the page before any upload', async () => {
+  const { page, errors } = await openPage();
+  const big = join(work, 'big.wav');
+  writeFileSync(big, '');
+  truncateSync(big, 256 * 1024 * 1024 + 1);  // sparse: no disk space taken
+  let posted = false;
+  page.on('request', (r) => {
+    posted = posted || r.method() === 'POST';
+  });
+  await (await page.$('#sound')).uploadFile(big);
+  await page.click('#convert');
+  await waitForResult(page);
+  const status = await page.$eval('#status', (e) => e.textContent);
+  assert.equal(status, 'big.wav is larger than the 256 MiB the page takes.');
+  assert.equal(posted, false);
+  assert.deepEqual(errors, []);
+  rmSync(big);
   await page.close();
 });

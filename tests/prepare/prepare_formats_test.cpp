@@ -196,10 +196,10 @@ TEST(PrepareFormats, DitherOnlyWhereBitsAreReduced) {
     plain.dither = false;
     PreparedInput p = PrepareInput(deep, plain);
     EXPECT_EQ(ReadSound(p.image).pcm16, expected);
-    EXPECT_TRUE(Mentions(p, "prepared: 24-bit to 16-bit, rounded without dither"));
+    EXPECT_TRUE(Mentions(p, "prepared: requantized 24-bit to 16-bit, rounded without dither"));
 
     p = PrepareInput(deep, Options());
-    EXPECT_TRUE(Mentions(p, "prepared: 24-bit to 16-bit with TPDF dither"));
+    EXPECT_TRUE(Mentions(p, "prepared: requantized 24-bit to 16-bit with TPDF dither"));
     const auto dithered = ReadSound(p.image).pcm16;
     ASSERT_EQ(dithered.size(), expected.size());
     long changed = 0;
@@ -386,7 +386,7 @@ TEST(PrepareFormats, CompressedWaveIsDecoded) {
             EXPECT_EQ(p.rate, 8000u);
             EXPECT_EQ(p.channels, c.channels);
             EXPECT_GT(p.frames, 300u);
-            EXPECT_TRUE(Mentions(p, std::string("decoded ") + c.format + " to 16-bit"))
+            EXPECT_TRUE(Mentions(p, std::string("requantized ") + c.format + " to 16-bit"))
                 << p.notes[0];
         } catch (const PrepareError &e) {
             ADD_FAILURE() << e.what();

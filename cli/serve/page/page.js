@@ -34,6 +34,11 @@ function optionTable(facts) {
       choices: [['4-bit ADPCM', []], ['8-bit PCM', ['--pcm8']]],
     },
     {
+      id: 'quality', kind: 'choice', label: 'Quality (4-bit ADPCM)',
+      help: 'High and Best search for an encoding closer to the sound (High: about 2.6 dB more SNR); every device plays the file as before.',
+      choices: [['Standard', []], ['High', ['--quality=high']], ['Best (slowest)', ['--quality=best']]],
+    },
+    {
       id: 'rate', kind: 'choice', label: 'Sample rate',
       help: 'Auto takes the sound\'s own rate, brought into what the encoding allows.',
       choices: (form) => rateChoices(facts, form),
@@ -55,6 +60,26 @@ function optionTable(facts) {
     {
       id: 'as-is', kind: 'flag', flag: '--as-is',
       label: 'As is: hand the file over unchanged, without preparation',
+    },
+    {
+      id: 'start', kind: 'value', type: 'text', flag: '--start', label: 'Start at', initial: '',
+      help: 'Keep the sound from this time on: seconds, or M:SS.fff.',
+    },
+    {
+      id: 'duration', kind: 'value', type: 'text', flag: '--duration', label: 'Duration', initial: '',
+      help: 'Keep this much of the sound (from the start above); empty keeps the rest.',
+    },
+    {
+      id: 'fade-in', kind: 'value', type: 'text', flag: '--fade-in', label: 'Fade in', initial: '',
+      help: 'From silence over this time.',
+    },
+    {
+      id: 'fade-out', kind: 'value', type: 'text', flag: '--fade-out', label: 'Fade out', initial: '',
+      help: 'To silence over this time.',
+    },
+    {
+      id: 'max-size', kind: 'value', type: 'text', flag: '--max-size', label: 'Largest file', initial: '',
+      help: 'Bytes (K, M: 1024-based): the highest rate whose file fits.',
     },
     {
       id: 'code-type', kind: 'value', type: 'text', flag: '--code-type', label: 'Code type',
@@ -194,6 +219,7 @@ class Page {
     this.file = null;
     this.urls = [];
     this.options = optionTable(facts);
+    this.largestUpload = facts.largestUpload;
     const container = document.getElementById('options');
     for (const option of this.options) {
       container.append(makeControl(option, this.form, facts));
@@ -250,7 +276,7 @@ class Page {
   choose(file) {
     this.file = file;
     document.getElementById('chosen').textContent =
-      file ? `${file.name} (${file.size.toLocaleString('en')} bytes)` : 'No sound chosen.';
+      file ? `${file.name} (${file.size.toLocaleString('en')} bytes)` : '';
   }
 
   words() {
@@ -281,6 +307,11 @@ class Page {
       return;
     }
     this.clearResult();
+    if (this.file.size > this.largestUpload) {
+      // The server refuses it before reading it; saying so here spares the upload.
+      this.status(`${this.file.name} is larger than the ${this.largestUpload / 1048576} MiB the page takes.`, 'error');
+      return;
+    }
     const button = document.getElementById('convert');
     button.setAttribute('aria-busy', 'true');
     this.status(`Converting ${this.file.name}…`, 'busy');

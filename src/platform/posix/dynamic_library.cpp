@@ -6,8 +6,9 @@ namespace orucnv::platform {
 
 LoadedLibrary LoadedLibrary::Load(const char *fileName) noexcept {
     LoadedLibrary library;
-    // A bare name goes through the normal search: the caller's run path, LD_LIBRARY_PATH,
-    // the loader cache and the system folders.
+    // A bare name goes through the normal search: LD_LIBRARY_PATH, the caller's run path (the
+    // core's names its own folder, then its private folder orucnv/ below it), the loader cache
+    // and the system folders.
     library.handle_ = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
     return library;
 }
