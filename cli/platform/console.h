@@ -14,6 +14,10 @@ std::vector<std::string> CommandLineWords(int argc, char **argv);
 // Whether standard error is a terminal (the progress bar shows only there).
 bool StandardErrorIsTerminal();
 
+// Whether the file `path` leads to is the one standard output writes to (-o /dev/stdout with
+// standard output redirected to a file), so the tool's own line would land in the output.
+bool IsStandardOutput(const std::string &path);
+
 // While it lives, a console the program writes to shows UTF-8 text (file names in any script)
 // as such. On Windows a console shows bytes in its output code page, which belongs to the
 // console and outlives the program: it is set to UTF-8 here and put back at the end. Elsewhere

@@ -445,7 +445,8 @@ int ConvertOne(const Request &r) {
         throw Failure(result.usage ? kExitUsage : kExitFailure, result.Describe(input));
     }
     PrintWarnings(input, result, r.quiet);
-    if (r.options.prepare.dryRun || r.quiet) {
+    // Written to standard output by name, the file is what standard output holds.
+    if (r.options.prepare.dryRun || r.quiet || IsStandardOutput(output)) {
         return kExitSuccess;
     }
     std::printf("%s -> %s (%d %s)\n", Printable(input).c_str(), Printable(output).c_str(),

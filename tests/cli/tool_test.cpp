@@ -162,9 +162,10 @@ TEST(ToolTest, StandardOutputByNameIsWrittenInPlace) {
     testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
     const std::string link = folder / "stdout";
     ASSERT_EQ(::symlink("/proc/self/fd/1", link.c_str()), 0);
-    const testing::ToolRun run = RunTool({"convert", "-q", wav, "-o", link});
+    const testing::ToolRun run = RunTool({"convert", wav, "-o", link});
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.out.rfind("MThd", 0), 0u) << "the device file went to standard output";
+    EXPECT_EQ(run.out.find(" bytes)"), std::string::npos) << "nothing but the file";
     struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));

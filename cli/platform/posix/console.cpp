@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orucnv::tool {
@@ -14,6 +15,13 @@ std::vector<std::string> CommandLineWords(int argc, char **argv) {
 
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool IsStandardOutput(const std::string &path) {
+    struct stat named {};
+    struct stat out {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
 Utf8Console::Utf8Console() = default;

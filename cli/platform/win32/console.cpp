@@ -58,6 +58,13 @@ bool StandardErrorIsTerminal() {
     return ::_isatty(::_fileno(stderr)) != 0;
 }
 
+bool IsStandardOutput(const std::string &path) {
+    // CON is the console, where the line belongs; a file standard output is redirected to is
+    // named by no name the tool is given here.
+    static_cast<void>(path);
+    return false;
+}
+
 Utf8Console::Utf8Console() {
     if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) {
         return;
