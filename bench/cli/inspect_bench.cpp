@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "support/heap_meter.h"
-#include "support/smf_builder.h"
 #include "output/inspect_json.h"
 #include "output/inspect_text.h"
+#include "support/heap_meter.h"
+#include "support/smf_builder.h"
 
 namespace {
 
