@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +14,7 @@
 #include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
+#include "common/file_read.h"
 #include "common/numbers.h"
 #include "orucnv/converter.h"
 #include "platform/batch_support.h"
@@ -206,41 +204,23 @@ void CheckRequest(const Request &r, bool modeGiven, bool pcm8) {
 // an endless file to its end.
 constexpr std::size_t kTagFileBytes = 257;
 
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-
-std::optional<std::string> ReadTagFile(const std::string &path, std::string &error) {
-    std::error_code ec;
-    if (path != "-" && std::filesystem::is_directory(NativePath(path), ec)) {
-        error = "cannot read " + path + ": it is a folder";
-        return std::nullopt;
+// Through the capped reader every input takes: at most kTagFileBytes of it, whatever it is
+// (a file, standard input, a pipe or an endless device).
+std::string ReadTagFile(const std::string &path) {
+    common::ReadLimits limits;
+    limits.most = kTagFileBytes;
+    limits.stopAtMost = true;
+    std::string error;
+    const auto input = common::ReadInput(path, error, limits);
+    if (!input) {
+        Fail("--tag-file: " + error);
     }
-    const std::unique_ptr<std::FILE, FileCloser> opened(path == "-" ? nullptr
-                                                                    : common::OpenFile(path, "rb"));
-    std::FILE *f = path == "-" ? stdin : opened.get();
-    if (f == nullptr) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text(kTagFileBytes, '\0');
-    const std::size_t n = std::fread(text.data(), 1, text.size(), f);
-    if (n < text.size() && std::ferror(f) != 0) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    text.resize(n);
-    return text;
+    return std::string(input->bytes.begin(), input->bytes.end());
 }
 
 void ReadTagFiles(Request &r) {
     for (const TagFile &t : r.tagFiles) {
-        std::string error;
-        const auto text = ReadTagFile(t.path, error);
-        if (!text) {
-            Fail("--tag-file: " + error);
-        }
-        r.options.texts[static_cast<std::size_t>(t.slot)] = *text;
+        r.options.texts[static_cast<std::size_t>(t.slot)] = ReadTagFile(t.path);
     }
 }
 
