@@ -8,6 +8,7 @@
 #include "audio/wave_reader.h"
 #include "common/byte_order.h"
 #include "common/chunk_header.h"
+#include "common/chunk_walk.h"
 
 namespace orucnv::prepare {
 
@@ -19,7 +20,6 @@ using common::IdAt;
 using common::IffChunkAt;
 using common::Le16;
 using common::Le32;
-using common::RiffChunkAt;
 namespace {
 
 // The library reads images of at most 4 GiB - 1 bytes.
@@ -27,25 +27,22 @@ bool LibrarySized(std::span<const std::uint8_t> image) {
     return image.size() <= 0xFFFFFFFFu;
 }
 
-// The first subchunk of a RIFF form with the identifier, stepping over data and pad bytes. A
-// chunk whose size runs past the image ends the search.
-// The search stays inside the RIFF chunk as its size declares it.
+// The first subchunk of a RIFF form with the identifier. The search stays inside the RIFF chunk
+// as its size declares it; a chunk whose size runs past the image ends it.
 std::optional<ChunkHeader> FindRiffChunk(std::span<const std::uint8_t> image, std::string_view id) {
     const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(Le32(image, 4));
     if (riffEnd < image.size()) {
         image = image.first(static_cast<std::size_t>(riffEnd));
     }
-    std::size_t at = 12;
-    while (const auto chunk = RiffChunkAt(image, at)) {
-        if (chunk->Is(image, id)) {
-            return chunk;
+    std::optional<ChunkHeader> found;
+    common::WalkChunks(image, 12, common::ChunkOrder::Riff, [&](const common::WalkedChunk &c) {
+        if (!c.Is(image, id)) {
+            return common::WalkOn::Next;
         }
-        if (chunk->Next() > image.size()) {
-            return std::nullopt;
-        }
-        at = static_cast<std::size_t>(chunk->Next());
-    }
-    return std::nullopt;
+        found = c;
+        return common::WalkOn::Stop;
+    });
+    return found;
 }
 
 // Whether the library's WAVE reader finds every sample byte, and where they are.
