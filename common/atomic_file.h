@@ -14,8 +14,18 @@ enum class WriteOutcome {
 };
 
 // Writes the bytes to a new file beside `path` and renames it over `path`. On every way out
-// that is not Written the target is untouched and no temporary file remains.
+// that is not Written the target is untouched and no temporary file remains. A symbolic link
+// is written through (its final target is replaced, in the target's folder, or made when the
+// link dangles); a name whose final target is no regular file (standard output, a descriptor
+// link, a pipe, a device, Windows NUL and CON) is opened and written in place.
 WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data,
                                  std::size_t size) noexcept;
+
+namespace test_seams {
+// POSIX: write through a named temporary as where the file system has no unnamed ones (on),
+// and call `hook` with its name while it exists (null: none).
+void UseNamedTemporaries(bool on) noexcept;
+void WhileNamedTemporaryExists(void (*hook)(const char *name)) noexcept;
+}  // namespace test_seams
 
 }  // namespace orucnv::common

@@ -60,7 +60,10 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
     bytes.resize(static_cast<std::size_t>(std::min(wanted, first)));
     std::size_t filled = Fill(file, bytes, 0, std::min(bytes.size(), kHeadBytes));
     bool ended = filled < std::min(bytes.size(), kHeadBytes);
-    if (limits.headCheck) {
+    // Only an input of unknown length is judged by its head: a regular file's length is known
+    // and capped, and some formats are read only as a whole (a reader that checks the length
+    // its header implies), so it is read whole and judged by its reader.
+    if (limits.headCheck && !sized) {
         const std::string reason =
             limits.headCheck(std::span<const std::uint8_t>(bytes.data(), filled));
         if (!reason.empty()) {

@@ -23,7 +23,8 @@ using HeadCheck = std::function<std::string(std::span<const std::uint8_t> head)>
 struct ReadLimits {
     std::uint64_t most = kLargestInput;  // bytes read at most
     bool stopAtMost = false;             // true: keep the first `most` bytes; false: refuse more
-    HeadCheck headCheck;                 // none: every input is read on
+    HeadCheck headCheck;  // judges the first bytes of a stream (an input of unknown length);
+                          // none: every input is read on. A regular file is read whole.
 };
 
 struct InputBytes {
@@ -41,7 +42,7 @@ OpenFileFacts DescribeOpenFile(std::FILE *file);
 // Reads `path`, or standard input for "-". A regular file is read in one buffer of its size
 // (more is taken if it grew meanwhile); a stream grows its buffer as bytes arrive. Returns
 // nullopt with one line naming the input in `error` when it cannot be opened or read, holds
-// more than `limits.most` bytes (unless stopAtMost), or the head check refuses it.
+// more than `limits.most` bytes (unless stopAtMost), or the head check refuses a stream.
 std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
                                     const ReadLimits &limits = {});
 

@@ -9,11 +9,12 @@ _orucnv_options() {
     case $1 in
         convert)
             echo "-o --output --mode --pcm8 --code-type --class --tag --tag-file --jobs" \
-                "--standard-header -q --quiet -h --help $_orucnv_preparation"
+                "--standard-header --quality -q --quiet -h --help $_orucnv_preparation"
             ;;
         inspect) echo "--json -h --help" ;;
         decode) echo "-o --output -q --quiet -h --help" ;;
-        preview) echo "-o --output --pcm8 --plot -q --quiet -h --help $_orucnv_preparation" ;;
+        preview) echo "-o --output --pcm8 --quality --plot -q --quiet -h --help $_orucnv_preparation" ;;
+        serve) echo "--port --open -h --help" ;;
     esac
 }
 
@@ -31,7 +32,7 @@ _orucnv() {
     local w1=${COMP_WORDS[cword - 1]:-} w2=${COMP_WORDS[cword - 2]:-} w3=${COMP_WORDS[cword - 3]:-}
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "convert inspect decode preview --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "convert inspect decode preview serve --help --version" -- "$cur"))
         return
     fi
     local command=${COMP_WORDS[1]}
@@ -80,6 +81,10 @@ _orucnv() {
             ;;
         --mode)
             COMPREPLY=($(compgen -W "0x00005000 0x00005100" -- "$cur"))
+            return
+            ;;
+        --quality)
+            COMPREPLY=($(compgen -W "standard high best" -- "$cur"))
             return
             ;;
         --code-type)

@@ -68,6 +68,8 @@ std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     }
     const std::size_t f = fmt->Data();
     sound.formatTag = Le16(image, f);
+    sound.integerPcm = sound.formatTag == 1 || (sound.formatTag == 0xFFFE && fmt->size >= 40 &&
+                                                Holds(image, f + 24, 2) && Le16(image, f + 24) == 1);
     sound.channels = Le16(image, f + 2);
     sound.rate = static_cast<std::int32_t>(Le32(image, f + 4));
     sound.declaredRate = Le32(image, f + 4);
@@ -102,6 +104,7 @@ std::optional<NativeSound> ReadAiff(std::span<const std::uint8_t> image) {
     NativeSound sound;
     sound.container = Container::Aiff;
     sound.formatTag = 1;
+    sound.integerPcm = true;
     bool sawComm = false;
     double sampleRate = 0.0;
     std::uint8_t baseNote = 60;
@@ -184,6 +187,7 @@ std::optional<NativeSound> AcceptedAsIs(std::span<const std::uint8_t> image, boo
     NativeSound sound;
     sound.container = source.IsAiff() ? Container::Aiff : Container::Wave;
     sound.formatTag = 1;
+    sound.integerPcm = true;
     sound.channels = source.Channels();
     sound.bits = facts.sampleBits;
     sound.rate = source.SampleRate();

@@ -15,6 +15,7 @@ enum class Container { Wave, Aiff };
 struct NativeSound {
     Container container = Container::Wave;
     std::uint16_t formatTag = 0;  // WAVE format tag; 1 for AIFF
+    bool integerPcm = false;      // tag 1, or extensible with the integer PCM sub-format; AIFF
     std::uint16_t channels = 0;
     std::uint16_t bits = 0;
     std::int64_t rate = 0;         // WAVE rate as a signed 32-bit value; AIFF playback rate

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "orucnv/orucnv.h"
 #include "prepare/channel_mix.h"
 #include "prepare/decoder.h"
 #include "prepare/header_repair.h"
@@ -163,6 +164,7 @@ class Preparation {
         rate_ = sound_.audio.rate;
         ChooseChannels();
         ChooseRate();
+        RefuseLongerThanTheLibraryTakes(opened.framesHint);
         Level(opened);
         const bool dither = ToSixteenBits();
         if (!opened.stream) {
@@ -208,6 +210,39 @@ class Preparation {
 
   private:
     using Consumer = std::function<void(std::span<float>)>;
+
+    // A sound whose header names more frames than the library takes at the target rate is
+    // refused before anything is decoded, naming the longest that fits.
+    void RefuseLongerThanTheLibraryTakes(std::uint64_t hint) const {
+        if (hint == 0 || rate_ == 0) {
+            return;
+        }
+        const std::uint64_t frames =
+            resample_ ? ResampledFramesBound(hint, sound_.audio.rate, rate_) : hint;
+        const std::uint64_t frameBytes = std::uint64_t{channels_} * 2;
+        const std::uint64_t byImage = (ORUCNV_LARGEST_IMAGE - kWave16Header) / frameBytes;
+        const std::uint64_t byTicks =
+            std::uint64_t{ORUCNV_LARGEST_TICKS} * rate_ / ORUCNV_TICKS_PER_SECOND;
+        const std::uint64_t longest = std::min(byImage, byTicks);
+        if (frames <= longest) {
+            return;
+        }
+        throw PrepareError("the sound lasts " + Clock(static_cast<double>(hint) / sound_.audio.rate) +
+                           "; at " + std::to_string(rate_) + " Hz " + ChannelWord(channels_) +
+                           " the library takes at most " +
+                           Clock(static_cast<double>(longest) / rate_) +
+                           ": --duration cuts it to fit, or a lower --rate makes room");
+    }
+
+    static std::string Clock(double seconds) {
+        const auto whole = static_cast<std::uint64_t>(seconds);
+        char text[48];
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(whole / 3600),
+                      static_cast<unsigned long long>(whole / 60 % 60),
+                      static_cast<unsigned long long>(whole % 60));
+        return text;
+    }
 
     // The frames the image will hold, to reserve it once: from the header's count, but never
     // more than a generous multiple of the bytes, since a header's count is only a claim.
@@ -395,14 +430,15 @@ void RefuseDamagedHeader(const NativeSound &sound) {
           sound.declaredRate <= kHighestPlausibleRate)) {
         throw PrepareError(DamagedRateMessage(sound.declaredRate));
     }
-    // WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes that hold
-    // them (12 in 2, 20 in 3). AIFF defines every size from 1 to 32 bits.
-    const bool wave = sound.container == Container::Wave;
+    // Integer PCM WAVE samples fill whole bytes; 9 to 31 bits sit left-justified in the bytes
+    // that hold them (12 in 2, 20 in 3). Compressed tags (ADPCM, GSM, A-law, ...) declare their
+    // own bits per sample, 4 or 0 among them. AIFF defines every size from 1 to 32 bits.
+    const bool wavePcm = sound.container == Container::Wave && sound.integerPcm;
     const std::uint32_t bytes = (sound.bits + 7u) / 8u;
     const bool whole = sound.bits % 8 == 0;
-    const bool held = sound.formatTag == 1 && sound.bits > 8 &&
+    const bool held = sound.bits > 8 &&
                       sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
-    if (wave && sound.bits != 0 && !whole && !held) {
+    if (wavePcm && sound.bits != 0 && !whole && !held) {
         throw PrepareError("the header declares " + std::to_string(sound.bits) +
                            "-bit samples, which WAVE does not define (its samples fill whole "
                            "bytes, or 9 to 31 bits in the bytes that hold them): it is damaged");

@@ -1,6 +1,9 @@
 // Reading an input file, or standard input to its end, capped at what the library takes.
+#include <memory>
+
 #include "common/file_read.h"
 #include "prepare/prepare.h"
+#include "prepare/watchdog.h"
 
 namespace orucnv::prepare {
 
@@ -16,7 +19,14 @@ std::vector<std::uint8_t> ReadStreamToEnd(std::FILE *stream) {
 InputFile ReadInputFile(const std::string &path, bool asIs) {
     common::ReadLimits limits;
     if (!asIs) {
-        limits.headCheck = SoundHeadCheck;
+        // A decoder looks at the head: watched, on a copy the check owns.
+        const std::string name = path == "-" ? "standard input" : path;
+        limits.headCheck = [name](std::span<const std::uint8_t> head) {
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>(head.begin(), head.end());
+            auto reason = std::make_shared<std::string>();
+            RunWatched([bytes, reason] { *reason = SoundHeadCheck(*bytes); }, name);
+            return *reason;
+        };
     }
     std::string error;
     auto input = common::ReadInput(path, error, limits);

@@ -5,9 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "common/chunk_header.h"
 #include "prepare/decoder.h"
+#include "prepare/decoder_loops.h"
 #include "prepare/foreign_formats.h"
+#include "prepare/watchdog.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -182,44 +183,14 @@ std::vector<Speaker> Speakers(SNDFILE *file, std::uint16_t channels) {
     return speakers;
 }
 
-// libsndfile 1.2.0 walks the sub-chunks of a WAVE file's LIST chunk with 32-bit sums: a
-// sub-chunk size near 2^32 wraps the sum around, and a size of 2^32 - 2 moves its reader back
-// to the size it just read, forever. Such a size cannot be true of any file this tool reads, so
-// the header is damaged: say so instead of handing it over. Returns the reason, or nothing.
-// A sub-chunk larger than the whole file is such a size.
-std::string WrappingListSubchunk(std::span<const std::uint8_t> bytes) {
-    if (!common::IdAt(bytes, 0, "RIFF") || !common::IdAt(bytes, 8, "WAVE")) {
-        return {};
-    }
-    for (auto chunk = common::RiffChunkAt(bytes, 12); chunk && !chunk->Is(bytes, "data");
-         chunk = common::RiffChunkAt(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                chunk->Next(), bytes.size())))) {
-        if (!chunk->Is(bytes, "LIST")) {
-            continue;
-        }
-        const std::uint64_t end =
-            std::min<std::uint64_t>(std::uint64_t{chunk->Data()} + chunk->size, bytes.size());
-        // The list type (INFO, adtl) comes first and has no size of its own. libsndfile stops
-        // at a sub-chunk longer than its list; so does this walk.
-        for (auto sub = common::RiffChunkAt(bytes, chunk->Data() + 4); sub && sub->Data() <= end;
-             sub = common::RiffChunkAt(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                  sub->Next(), bytes.size())))) {
-            if (sub->size > bytes.size()) {
-                return "damaged header: the LIST sub-chunk at offset " + std::to_string(sub->at) +
-                       " declares " + std::to_string(sub->size) +
-                       " bytes, more than the file holds";
-            }
-        }
-    }
-    return {};
-}
-
 SndfileHandle OpenVirtual(MemoryFile &memory, SF_INFO &info) {
-    if (const std::string damaged = WrappingListSubchunk(memory.bytes); !damaged.empty()) {
+    if (const std::string damaged = KnownDecoderLoop(memory.bytes); !damaged.empty()) {
         throw PrepareError(damaged);
     }
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    return SndfileHandle(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    SndfileHandle file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    NoteDecoderProgress();  // the header parse returned
+    return file;
 }
 
 class SndfileStream : public SoundStream {
@@ -231,6 +202,7 @@ class SndfileStream : public SoundStream {
     const SF_INFO &Info() const { return info_; }
     std::size_t Read(float *out, std::size_t frames) override {
         const sf_count_t got = sf_readf_float(file_.get(), out, static_cast<sf_count_t>(frames));
+        NoteDecoderProgress();
         return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
     }
 
@@ -239,6 +211,17 @@ class SndfileStream : public SoundStream {
     SF_INFO info_{};
     SndfileHandle file_;
 };
+
+// libsndfile's reason for an open that failed, in words that fit a file read from memory: an
+// MPEG stream its decoder gives up on is reported as a file that "does not exist or is not a
+// regular file (possibly a pipe?)", which is never the cause here.
+std::string OpenFailure() {
+    const std::string_view reason = sf_strerror(nullptr);
+    if (reason.starts_with("File does not exist")) {
+        return "its data is damaged, or in a form this build does not decode";
+    }
+    return std::string(reason);
+}
 
 }  // namespace
 
@@ -274,7 +257,7 @@ OpenedSound OpenSound(std::span<const std::uint8_t> image) {
     SNDFILE *file = stream->File();
     const SF_INFO &info = stream->Info();
     if (!file) {
-        throw PrepareError(UnreadableInput(image, sf_strerror(nullptr)));
+        throw PrepareError(UnreadableInput(image, OpenFailure()));
     }
     if (info.channels < 1 || info.channels > 0xFFFF) {
         throw PrepareError("the input declares no usable channel count");
@@ -292,7 +275,10 @@ OpenedSound OpenSound(std::span<const std::uint8_t> image) {
     decoded.speakers = Speakers(file, decoded.audio.channels);
     // Float samples of integer files at full scale +-1.0; float files as they are stored.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    opened.framesHint = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
+    // libsndfile names SF_COUNT_MAX frames where it does not know the count.
+    opened.framesHint = info.frames > 0 && info.frames != SF_COUNT_MAX
+                            ? static_cast<std::uint64_t>(info.frames)
+                            : 0;
     opened.stream = std::move(stream);
     return opened;
 }

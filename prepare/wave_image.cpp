@@ -23,7 +23,8 @@ void Le32To(std::vector<std::uint8_t> &b, std::uint32_t v) {
 }  // namespace
 
 void RefuseTooLong() {
-    throw PrepareError("the prepared sound is too long: more than 4 GiB of 16-bit samples");
+    throw PrepareError("the prepared sound is too long: more than 2 GiB of 16-bit samples, the most the "
+                       "library reads");
 }
 
 std::vector<std::uint8_t> StartWave16(std::uint32_t rate, std::uint16_t channels) {
@@ -52,6 +53,21 @@ void FinishWave16(std::vector<std::uint8_t> &image) {
     const std::uint64_t dataBytes = image.size() - kWave16Header;
     common::PutLe32(image, 4, static_cast<std::uint32_t>(kWave16Header - 8 + dataBytes));
     common::PutLe32(image, 40, static_cast<std::uint32_t>(dataBytes));
+}
+
+std::vector<std::uint8_t> BuildWave16(std::uint32_t rate, std::uint16_t channels,
+                                      std::span<const std::int16_t> samples) {
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(samples.size()) * 2;
+    if (kWave16Header + dataBytes > kLargestWave16) {
+        RefuseTooLong();
+    }
+    std::vector<std::uint8_t> b = StartWave16(rate, channels);
+    b.reserve(static_cast<std::size_t>(kWave16Header + dataBytes));
+    for (std::int16_t s : samples) {
+        Le16To(b, static_cast<std::uint16_t>(s));
+    }
+    FinishWave16(b);
+    return b;
 }
 
 }  // namespace orucnv::prepare

@@ -13,6 +13,8 @@ constexpr std::array kCommands = {
     Command{"decode", "FILE -o OUT.wav", "the device's rendition as 16-bit WAVE", RunDecode},
     Command{"preview", "INPUT -o OUT.wav",
             "convert and decode, and print the signal-to-noise ratio", RunPreview},
+    Command{"serve", "[--port N] [--open]",
+            "a page for converting in a web browser on this computer", RunServe},
 };
 
 }  // namespace

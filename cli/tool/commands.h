@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orucnv::tool {
@@ -17,9 +18,13 @@ int RunConvert(const Arguments &args);
 int RunInspect(const Arguments &args);
 int RunDecode(const Arguments &args);
 int RunPreview(const Arguments &args);
+int RunServe(const Arguments &args);
 
 // Prints "orucnv: <message>" on standard error and returns the code.
 int Complain(int code, const std::string &message);
+// `text` with its control bytes escaped (\x1B, C1 controls as \u0085), so that a file name or
+// an option value echoed in a message cannot drive the terminal.
+std::string Printable(std::string_view text);
 // Prints "orucnv: <file>: <note>" on standard error: what was done to an input (its header
 // repaired, its preparation), in one form for every subcommand and for batches.
 void Note(const std::string &file, const std::string &note);

@@ -11,6 +11,9 @@
 #include "common/file_names.h"
 #include "common/smf_reader.h"
 #include "platform/captured_output.h"
+#include "platform/decoder_remarks.h"
+#include "prepare/searched_image.h"
+#include "prepare/watchdog.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
 #include "tool/failure.h"
@@ -149,21 +152,39 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
     prepare::PreparedInput prepared;
-    try {
-        prepared = prepare::PrepareInput(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                         prepareOptions);
-    } catch (const prepare::PrepareError &e) {
-        r.error = e.what();
-        return r;
+    {
+        // What decoder libraries print while reading it is this input's, shown as its notes.
+        DecoderRemarks remarks;
+        try {
+            prepared =
+                prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
+                                        prepareOptions, input == "-" ? "standard input" : input);
+            if (!options.prepare.dryRun) {
+                prepare::SearchPreparedImage(prepared, options.quality);
+            }
+        } catch (const prepare::PrepareError &e) {
+            r.error = e.what();
+            r.notes = DecoderNotes(remarks.Finish());
+            return r;
+        }
+        const std::vector<std::string> said = DecoderNotes(remarks.Finish());
+        prepared.notes.insert(prepared.notes.begin(), said.begin(), said.end());
     }
     if (options.prepare.dryRun) {
         r.ok = true;
         r.notes = std::move(prepared.notes);
+        if (options.quality != prepare::Quality::Standard) {
+            r.notes.push_back("would search the encoding: " +
+                              prepare::DescribeQuality(options.quality));
+        }
         r.notes.push_back("would convert: " + prepare::DescribePrepared(prepared));
         return r;
     }
     ConversionResult call = ConvertImage(prepared.image, output, options);
     call.notes = std::move(prepared.notes);
+    call.rate = prepared.rate;
+    call.channels = prepared.channels;
+    call.passedThrough = prepared.passedThrough;
     // The library makes a file without a stream of a sound without frames, and succeeds.
     if (call.ok && prepared.rate != 0 && prepared.frames == 0) {
         call.warnings.push_back("the sound is empty (0 frames): the file holds no stream");
@@ -215,6 +236,15 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
         }
     }
     return warnings;
+}
+
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines) {
+    std::vector<std::string> notes;
+    notes.reserve(lines.size());
+    for (const std::string &line : lines) {
+        notes.push_back("decoder: " + line);
+    }
+    return notes;
 }
 
 ConversionResult ConvertFile(const std::string &input, const std::string &output,

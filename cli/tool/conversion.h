@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orucnv/orucnv.h"
+#include "prepare/adpcm_search.h"
 #include "prepare/prepare_options.h"
 
 namespace orucnv::tool {
@@ -21,6 +22,8 @@ struct ConvertOptions {
     // Rewrite the header length field from the device form (14) to the standard 6, for desktop
     // MIDI software; the device itself expects 14.
     bool standardHeader = false;
+    // --quality: the searched encoding replaces the prepared samples (4-bit ADPCM only).
+    prepare::Quality quality = prepare::Quality::Standard;
 
     bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };
@@ -34,8 +37,16 @@ struct ConversionResult {
     std::vector<std::string> notes;     // what preparation did, one line each
     std::vector<std::string> warnings;  // what the user may not expect of the result
     std::string output;                 // the output as the user knows it, for failures
-    std::string Describe() const;       // one line: the failure and its meaning
+    // What the library was handed: its rate and channels, and whether it was the input's own
+    // bytes (what a rendition is compared against).
+    std::uint32_t rate = 0;
+    std::uint16_t channels = 0;
+    bool passedThrough = false;
+    std::string Describe() const;  // one line: the failure and its meaning
 };
+
+// Decoder libraries' own lines as notes of the input ("decoder: ...").
+std::vector<std::string> DecoderNotes(const std::vector<std::string> &lines);
 
 // Converts the sound in `input` ("-" for standard input) into the file `output`: the boundary
 // of one input, so any failure (thrown inside, as the tool reports them) comes back in `error`
@@ -43,6 +54,11 @@ struct ConversionResult {
 // --dry-run it prepares only and puts the description of the result in the notes.
 ConversionResult ConvertFile(const std::string &input, const std::string &output,
                              const ConvertOptions &options);
+
+// convert's options from the words a user types after `orucnv convert`, parsed by convert's own
+// declarations, for a host that names no file (the page): inputs, -o, --tag-file and --dry-run
+// are refused. An empty string, or the usage error in convert's words.
+std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options);
 
 // Turns a device file's header into the standard form: the length field says 14 while only the
 // 6 header bytes follow (the first track starts at offset 14); readers that trust the field land

@@ -20,6 +20,7 @@
 #include "platform/batch_support.h"
 #include "platform/captured_output.h"
 #include "platform/console.h"
+#include "platform/decoder_remarks.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
@@ -27,6 +28,7 @@
 #include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/quality_option.h"
 
 namespace orucnv::tool {
 
@@ -37,7 +39,7 @@ namespace {
 constexpr const char *kUsage =
     "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
-    "                      [--standard-header] [-q]\n"
+    "                      [--standard-header] [--quality LEVEL] [-q]\n"
     "\n"
     "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
@@ -165,6 +167,7 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
                 return std::string();
             });
     DeclareEncoding(p, r, modeGiven, pcm8);
+    DeclareQuality(p, r.options.quality);
     DeclareTexts(p, r);
     DeclareRun(p, r);
     DeclarePreparation(p, r.options.prepare);
@@ -176,14 +179,33 @@ std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (modeGiven && pcm8) {
         return "--mode and --pcm8 exclude each other";
     }
+    char mode[40];
+    std::snprintf(mode, sizeof mode, "the mode 0x%08X", r.options.mode);
+    if (std::string refused =
+            CheckQuality(r.options.quality, r.options.Pcm8(), mode, r.options.prepare.options.asIs);
+        !refused.empty()) {
+        return refused;
+    }
     if (r.inputs.empty()) {
         return "no input given";
     }
     if (r.output.empty()) {
         return "no output given (-o)";
     }
+    const bool standardInput = std::count(r.inputs.begin(), r.inputs.end(), "-") > 0;
+    if (standardInput && std::any_of(r.tagFiles.begin(), r.tagFiles.end(),
+                                     [](const TagFile &t) { return t.path == "-"; })) {
+        return "standard input ('-') cannot be both the sound and a --tag-file text";
+    }
+    std::error_code ec;
+    if (r.inputs.size() == 1 && standardInput && r.output != "-" &&
+        std::filesystem::is_directory(NativePath(r.output), ec)) {
+        return "standard input ('-') has no name to make an output name from: -o needs a file "
+               "name, not the folder " +
+               r.output;
+    }
     if (r.inputs.size() > 1) {
-        if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
+        if (standardInput) {
             return "standard input ('-') can only be converted alone";
         }
         if (r.output == "-") {
@@ -253,7 +275,7 @@ void PrintTextWarnings(const Request &r) {
         return;
     }
     for (const std::string &warning : TextWarnings(r.options)) {
-        std::fprintf(stderr, "orucnv: warning: %s\n", warning.c_str());
+        std::fprintf(DiagnosticFile(), "orucnv: warning: %s\n", Printable(warning).c_str());
     }
 }
 
@@ -262,7 +284,8 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
         return;
     }
     for (const std::string &warning : r.warnings) {
-        std::fprintf(stderr, "orucnv: %s: warning: %s\n", input.c_str(), warning.c_str());
+        std::fprintf(DiagnosticFile(), "orucnv: %s: warning: %s\n", Printable(input).c_str(),
+                     Printable(warning).c_str());
     }
 }
 
@@ -314,7 +337,8 @@ int ConvertOne(const Request &r) {
     if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
-    std::printf("%s -> %s (%d bytes)\n", input.c_str(), output.c_str(), result.value);
+    std::printf("%s -> %s (%d bytes)\n", Printable(input).c_str(), Printable(output).c_str(),
+                result.value);
     return kExitSuccess;
 }
 
@@ -340,7 +364,8 @@ class Progress {
         if (!r.ok) {
             ++failed_;
             Clear();
-            std::fprintf(stderr, "orucnv: %s: %s\n", input.c_str(), r.Describe().c_str());
+            std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(input).c_str(),
+                         Printable(r.Describe()).c_str());
         }
         Draw();
     }
@@ -357,7 +382,7 @@ class Progress {
 
     void Clear() {
         if (bar_) {
-            std::fprintf(stderr, "\r%*s\r", kWidth + 24, "");
+            std::fprintf(DiagnosticFile(), "\r%*s\r", kWidth + 24, "");
         }
     }
     void Draw() {
@@ -365,9 +390,9 @@ class Progress {
             return;
         }
         const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
-        std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+        std::fprintf(DiagnosticFile(), "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
                      std::string(kWidth - filled, '.').c_str(), done_, total_);
-        std::fflush(stderr);
+        std::fflush(DiagnosticFile());
     }
 
     std::mutex mutex_;
@@ -425,12 +450,32 @@ int ConvertMany(const Request &r) {
     if (failed == 0 && r.quiet) {
         return kExitSuccess;
     }
-    std::fprintf(stderr, "orucnv: %zu of %zu converted into %s, %zu failed\n",
-                 r.inputs.size() - failed, r.inputs.size(), r.output.c_str(), failed);
+    std::fprintf(DiagnosticFile(), "orucnv: %zu of %zu converted into %s, %zu failed\n",
+                 r.inputs.size() - failed, r.inputs.size(), Printable(r.output).c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
+
+std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOptions &options) {
+    Request r;
+    bool modeGiven = false;
+    bool pcm8 = false;
+    const OptionParser::Outcome parsed = ConvertOptionsParser(r, modeGiven, pcm8).Parse(words);
+    std::string error = parsed.error;
+    if (error.empty() && modeGiven && pcm8) {
+        error = "--mode and --pcm8 exclude each other";
+    }
+    if (error.empty() && (parsed.help || !parsed.operands.empty() || !r.output.empty() ||
+                          !r.tagFiles.empty() || r.options.prepare.dryRun)) {
+        error = "only options that name no file are taken here";
+    }
+    if (!error.empty()) {
+        return "convert: " + error;
+    }
+    options = r.options;
+    return {};
+}
 
 int RunConvert(const Arguments &args) {
     Request r;

@@ -1,6 +1,4 @@
-// orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]
-#include <algorithm>
-#include <cmath>
+// orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -9,7 +7,10 @@
 #include "common/file_io.h"
 #include "output/svg_plot.h"
 #include "platform/captured_output.h"
+#include "platform/decoder_remarks.h"
 #include "prepare/prepare.h"
+#include "prepare/searched_image.h"
+#include "prepare/watchdog.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "tool/commands.h"
@@ -17,6 +18,8 @@
 #include "tool/failure.h"
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
+#include "tool/quality_option.h"
+#include "tool/reference_audio.h"
 #include "tool/snr.h"
 
 namespace orucnv::tool {
@@ -27,12 +30,13 @@ using common::Bytes;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv preview INPUT -o OUT.wav [--pcm8] [--plot FILE.svg]\n"
+    "usage: orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]\n"
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
     "INPUT (before preparation, brought to the stream's rate and channels). --plot draws the\n"
-    "input, the rendition and their difference over time as SVG.\n"
+    "input, the rendition and their difference over time as SVG. With --quality high or best\n"
+    "the rendition is that level's, and the figure is shown beside the standard one.\n"
     "\n";
 constexpr const char *kFooter = "\nExit status: 0 done, 1 a failure, 2 a usage error.\n";
 
@@ -43,6 +47,7 @@ struct Request {
     bool pcm8 = false;
     bool quiet = false;
     prepare::PrepareFlags prepare;
+    prepare::Quality quality = prepare::Quality::Standard;
 };
 
 // The options of preview, declared once for the parse and the help.
@@ -62,32 +67,8 @@ OptionParser PreviewOptionsParser(Request &r) {
     p.Flag("quiet", 'q', "errors only: no notes on the input or its preparation",
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.prepare);
+    DeclareQuality(p, r.quality);
     return p;
-}
-
-// Decoded samples as 16-bit PCM (8- and 16-bit sources come out exactly as stored, 8-bit ones
-// widened by a shift of 8 as the device widens 8-bit PCM).
-reader::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
-    reader::PcmAudio audio;
-    audio.channels = frames.channels;
-    audio.rate = frames.rate;
-    audio.samples.reserve(frames.samples.size());
-    for (float s : frames.samples) {
-        const long v = std::lround(static_cast<double>(s) * 32768.0);
-        audio.samples.push_back(static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
-    }
-    return audio;
-}
-
-// The input to compare the rendition against: an image that went over as it stands, read as the
-// library reads it; otherwise the input before preparation, at the rate and channel count of
-// the prepared image.
-reader::PcmAudio Reference(const Bytes &image, const prepare::PreparedInput &prepared) {
-    if (prepared.passedThrough) {
-        return Sixteen(prepare::DecodeNativePcm(image));
-    }
-    return Sixteen(
-        prepare::ConformAudio(prepare::DecodeInput(image), prepared.rate, prepared.channels));
 }
 
 // Parses the arguments into `r`. An exit code when the command ends here (help was asked); a
@@ -104,6 +85,11 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     }
     if (operands.empty() || r.output.empty()) {
         FailUsage("preview: needs INPUT and -o OUT.wav (see --help)");
+    }
+    if (const std::string refused =
+            CheckQuality(r.quality, r.pcm8, "--pcm8", r.prepare.options.asIs);
+        !refused.empty()) {
+        FailUsage("preview: " + refused + " (see --help)");
     }
     r.input = operands.front();
     RefuseOverwritingInputs("preview", {r.input}, {r.output, r.plot});
@@ -134,8 +120,10 @@ reader::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &pr
 }
 
 // Writes the rendition and the plot, and prints the figure.
+// `standard` is the standard level's rendition when another level was asked for.
 void WriteAndReport(const Request &r, const reader::PcmAudio &input,
-                    const reader::DecodedFile &decoded) {
+                    const reader::DecodedFile &decoded,
+                    const std::optional<reader::DecodedFile> &standard) {
     WriteFile(r.output, reader::MakeWave16(decoded.audio));
     const SnrResult snr = SignalToNoise(input, decoded.audio);
     if (!r.plot.empty()) {
@@ -151,6 +139,12 @@ void WriteAndReport(const Request &r, const reader::PcmAudio &input,
         std::fprintf(report, "the input has %zu frames, the rendition %zu\n", input.Frames(),
                      decoded.audio.Frames());
     }
+    if (standard) {
+        const SnrResult before = SignalToNoise(input, standard->audio);
+        std::fprintf(report, "SNR standard %s, %s %s (%+.2f dB)\n",
+                     FormatDecibels(before.decibels).c_str(), QualityName(r.quality).c_str(),
+                     FormatDecibels(snr.decibels).c_str(), snr.decibels - before.decibels);
+    }
 }
 
 // The input as `convert` reads it (the first-64-KiB check, the 4 GiB cap, a pipe told from a
@@ -158,11 +152,24 @@ void WriteAndReport(const Request &r, const reader::PcmAudio &input,
 std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Request &r) {
     prepare::PrepareOptions how = r.prepare.options;
     how.pcm8 = r.pcm8;
+    // What decoder libraries print while reading it is this input's, shown as its notes.
+    DecoderRemarks remarks;
+    const auto sayRemarks = [&] {
+        for (const std::string &note : DecoderNotes(remarks.Finish())) {
+            if (!r.quiet) {
+                Note(r.input, note);
+            }
+        }
+    };
     try {
         prepare::InputFile input = prepare::ReadInputFile(r.input, how.asIs);
-        prepare::PreparedInput prepared = prepare::PrepareInput(input.bytes, how, input.origin);
+        // The input's bytes stay for the comparison: preparation gets a copy it may keep.
+        prepare::PreparedInput prepared =
+            prepare::PrepareWatched(prepare::InputFile{input.bytes, input.origin}, how, r.input);
+        sayRemarks();
         return {std::move(input), std::move(prepared)};
     } catch (const prepare::PrepareError &e) {
+        sayRemarks();
         Fail(r.input + ": " + e.what());
     }
 }
@@ -174,24 +181,37 @@ int RunPreview(const Arguments &args) {
     if (const auto done = ParseRequest(args, r)) {
         return *done;
     }
-    const auto [input, prepared] = ReadAndPrepare(r);
+    auto [input, prepared] = ReadAndPrepare(r);
     for (const std::string &note : prepared.notes) {
         if (!r.quiet) {
             Note(r.input, note);
         }
     }
-    reader::PcmAudio reference;
-    try {
-        reference = Reference(input.bytes, prepared);
-    } catch (const prepare::PrepareError &e) {
-        Fail(r.input + ": " + e.what());
+    std::string error;
+    const auto reference = ReferenceAudio(input.bytes, prepared.passedThrough, prepared.rate,
+                                          prepared.channels, error);
+    if (!reference) {
+        Fail(r.input + ": " + error);
     }
     if (r.prepare.dryRun) {
-        std::printf("%s: would preview %s\n", r.input.c_str(),
-                    prepare::DescribePrepared(prepared).c_str());
+        const std::string searched =
+            r.quality == prepare::Quality::Standard
+                ? std::string()
+                : ", searched encoding " + prepare::DescribeQuality(r.quality);
+        std::printf("%s: would preview %s%s\n", r.input.c_str(),
+                    prepare::DescribePrepared(prepared).c_str(), searched.c_str());
         return kExitSuccess;
     }
-    WriteAndReport(r, reference, Rendition(r, prepared));
+    std::optional<reader::DecodedFile> standard;
+    if (r.quality != prepare::Quality::Standard) {
+        standard = Rendition(r, prepared);
+        try {
+            prepare::SearchPreparedImage(prepared, r.quality);
+        } catch (const prepare::PrepareError &e) {
+            Fail(r.input + ": " + e.what());
+        }
+    }
+    WriteAndReport(r, *reference, Rendition(r, prepared), standard);
     return kExitSuccess;
 }
 

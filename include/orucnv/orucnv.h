@@ -93,6 +93,18 @@ typedef struct ContentsInfo {
  *   the bytes as they are.
  */
 
+/*
+ * The longest sound the library takes. It reads the image through signed 32-bit positions, so
+ * an image of more than ORUCNV_LARGEST_IMAGE bytes is refused (ORUCNV_RESULT_BAD_AUDIO_DATA);
+ * the stream it encodes is smaller than the image. The note off ends the stream after its
+ * duration in ticks, ORUCNV_TICKS_PER_SECOND of them a second, a delta time that a four-byte
+ * variable-length quantity holds: at most ORUCNV_LARGEST_TICKS (77 hours 40 minutes).
+ */
+#define ORUCNV_LARGEST_IMAGE 0x7FFFFFFFu
+#define ORUCNV_LARGEST_STREAM_BYTES 0x7FFFFFFFu
+#define ORUCNV_TICKS_PER_SECOND 960u
+#define ORUCNV_LARGEST_TICKS 0x0FFFFFFFu
+
 /* Accepted code types. */
 #define ORUCNV_CODE_TYPE_0 0x00u
 #define ORUCNV_CODE_TYPE_1 0x01u

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "cli/tool_runner.h"
 #include "support/smf_builder.h"
@@ -45,6 +46,10 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
         {"convert", wav, "-o", out, "--bogus"},
         {"convert", wav, "-o"},
         {"convert", wav, "-", "-o", folder.Path().string()},
+        // The sound and a tag text cannot both be standard input; nor can standard input,
+        // which has no name, go into a folder.
+        {"convert", "-", "-o", out, "--tag-file", "ST=-"},
+        {"convert", "-", "-o", folder.Path().string()},
         {"convert", wav, wav, "-o", folder.Path().string()},
         {"convert", wav, folder / "b.wav", "-o", wav},
         {"inspect"},
@@ -68,6 +73,82 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
         }
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// Names and option values echoed in messages have their control bytes escaped, so that no
+// file name drives the terminal.
+TEST(ToolTest, MessagesEscapeControlBytes) {
+    const testing::ScratchFolder folder("escape");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 1, 2, 3})));
+    const std::string hostile = folder / "a\x1b]0;owned\x07" "b\r\xc2\x9b.wav";
+    struct Case {
+        std::vector<std::string> args;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {{"convert", hostile, "-o", folder / "out.mid"}, "a\\x1B]0;owned\\x07b\\x0D\\u009B.wav"},
+        {{"convert", wav, "-o", folder / "out.mid", "--mode", "\x1b[2J"}, "\\x1B[2J"},
+        {{"inspect", hostile}, "a\\x1B]0;owned\\x07b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const testing::ToolRun run = RunTool(c.args);
+        EXPECT_NE(run.exit, 0);
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+        for (const char control : {'\x1b', '\x07', '\r'}) {
+            EXPECT_EQ(run.err.find(control), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;
+    }
+}
+
+// A damaged MP3 is reported in the tool's words. What the MP3 decoder prints of its own
+// accord comes under the input's name, and not at all with -q.
+TEST(ToolTest, DecoderRemarksAreTheInputsNotesAndQuietHidesThem) {
+    const testing::ScratchFolder folder("remarks");
+    const std::string mp3 = folder / "damaged.mp3";
+    std::vector<std::uint8_t> bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 16};
+    bytes.resize(bytes.size() + 16, 0);
+    bytes.push_back(0xFF);
+    bytes.push_back(0xFB);
+    bytes.resize(bytes.size() + 50, 0);
+    testing::WriteFile(mp3, bytes);
+    const std::string refusal = "orucnv: " + mp3 +
+                                ": cannot read the input as a sound: its data is damaged, or in a "
+                                "form this build does not decode;";
+    const testing::ToolRun loud = RunTool({"convert", mp3, "-o", folder / "out.mid"});
+    EXPECT_EQ(loud.exit, 1);
+    EXPECT_NE(loud.err.find("orucnv: " + mp3 + ": decoder: Note: "), std::string::npos)
+        << loud.err;
+    EXPECT_NE(loud.err.find(refusal), std::string::npos) << loud.err;
+    EXPECT_EQ(loud.err.find("possibly a pipe"), std::string::npos) << loud.err;
+    std::istringstream lines(loud.err);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("orucnv: " + mp3 + ": ", 0), 0u) << line;
+    }
+
+    const testing::ToolRun quiet = RunTool({"convert", "-q", mp3, "-o", folder / "out.mid"});
+    EXPECT_EQ(quiet.exit, 1);
+    EXPECT_EQ(testing::LineCount(quiet.err), 1u) << quiet.err;
+    EXPECT_EQ(quiet.err.rfind(refusal, 0), 0u) << quiet.err;
+}
+
+// -o /dev/stdout with standard output redirected to a file writes the file, and the name (a
+// link of the test's own to /proc/self/fd/1, so the system's /dev/stdout is never touched)
+// stays a link.
+TEST(ToolTest, StandardOutputByNameIsWrittenInPlace) {
+    const testing::ScratchFolder folder("stdout");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 100, 200, 300})));
+    const std::string link = folder / "stdout";
+    ASSERT_EQ(::symlink("/proc/self/fd/1", link.c_str()), 0);
+    const testing::ToolRun run = RunTool({"convert", "-q", wav, "-o", link});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("MThd", 0), 0u) << "the device file went to standard output";
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 // The conventions of every command-line tool: --name=value, bundled short flags, options

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,124 @@ TEST_F(AtomicFilePosixTest, APipeIsWrittenAsAPipe) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is still a pipe";
     EXPECT_EQ(Entries(), std::vector<std::string>{"pipe"});
+}
+
+std::uint8_t const *Data(const std::string &bytes) {
+    return reinterpret_cast<const std::uint8_t *>(bytes.data());
+}
+
+bool IsLink(const std::string &path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A symbolic link is written through, as cp does: the link stays and its final target is
+// replaced in the target's own folder with the target's mode, or made when the link dangles.
+TEST_F(AtomicFilePosixTest, ALinkIsWrittenThrough) {
+    const Umask mask(022);
+    fs::create_directories(path_ / "elsewhere");
+    struct Case {
+        const char *name;
+        const char *linkTarget;   // as stored in the link
+        const char *finalTarget;  // where the bytes land, under the folder
+        bool existing;
+    };
+    const Case cases[] = {
+        {"a link to a file beside it", "target.mid", "target.mid", true},
+        {"a relative link into another folder", "elsewhere/target.mid", "elsewhere/target.mid",
+         true},
+        {"a chain of links", "second-link", "target.mid", true},
+        {"a dangling link", "elsewhere/new.mid", "elsewhere/new.mid", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = At(c.finalTarget);
+        if (c.existing) {
+            std::ofstream(target) << "old";
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        }
+        ASSERT_EQ(::symlink("target.mid", At("second-link").c_str()), 0);
+        ASSERT_EQ(::symlink(c.linkTarget, At("out.mid").c_str()), 0);
+        const std::string bytes = "new bytes";
+        ASSERT_EQ(WriteFileAtomically(At("out.mid").c_str(), Data(bytes), bytes.size()),
+                  WriteOutcome::Written);
+        EXPECT_TRUE(IsLink(At("out.mid")));
+        EXPECT_TRUE(IsLink(At("second-link")));
+        EXPECT_EQ(Contents(target), bytes);
+        EXPECT_EQ(ModeOf(target), c.existing ? 0640u : 0644u);
+        fs::remove(At("out.mid"));
+        fs::remove(At("second-link"));
+        fs::remove(target);
+        for (const auto &e : fs::recursive_directory_iterator(path_)) {
+            EXPECT_TRUE(e.is_directory()) << "left behind: " << e.path();
+        }
+        fs::create_directories(path_ / "elsewhere");
+    }
+}
+
+// Standard output, descriptor links and devices are written as they stand, never replaced:
+// a link of the test's own to /proc/self/fd/N plays /dev/stdout.
+TEST_F(AtomicFilePosixTest, DescriptorsAndDevicesAreWrittenInPlace) {
+    const std::string file = At("redirected.mid");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+    ASSERT_EQ(::symlink(descriptor.c_str(), At("stdout").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", At("null").c_str()), 0);
+    const std::string bytes = "MThd bytes";
+    for (const std::string &name :
+         {At("stdout"), descriptor, At("null"), std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(WriteFileAtomically(name.c_str(), Data(bytes), bytes.size()),
+                  WriteOutcome::Written);
+    }
+    ::close(fd);
+    EXPECT_EQ(Contents(file), bytes + bytes);  // the descriptor's own position moves on
+    EXPECT_TRUE(IsLink(At("stdout")));
+    EXPECT_TRUE(IsLink(At("null")));
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+    std::vector<std::string> entries = Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"null", "redirected.mid", "stdout"}));
+}
+
+// Where the file system has no unnamed temporaries, SIGINT, SIGTERM and SIGHUP arriving while
+// the named one exists remove it, and the process still ends by the signal.
+TEST_F(AtomicFilePosixTest, ASignalRemovesTheNamedTemporary) {
+    const std::string path = At("signalled.mid");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::ofstream(path) << "old";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static int raised = 0;
+            raised = signal;
+            common::test_seams::UseNamedTemporaries(true);
+            common::test_seams::WhileNamedTemporaryExists([](const char *) { ::raise(raised); });
+            const std::string bytes(4096, 'n');
+            WriteFileAtomically(path.c_str(), Data(bytes), bytes.size());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"signalled.mid"});
+        EXPECT_EQ(Contents(path), "old");
+    }
+    // Without a signal the named temporary becomes the file, and the handlers go again.
+    common::test_seams::UseNamedTemporaries(true);
+    const std::string bytes = "named";
+    EXPECT_EQ(WriteFileAtomically(path.c_str(), Data(bytes), bytes.size()), WriteOutcome::Written);
+    common::test_seams::UseNamedTemporaries(false);
+    EXPECT_EQ(Contents(path), bytes);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"signalled.mid"});
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGINT, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace

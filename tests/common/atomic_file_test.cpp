@@ -179,6 +179,21 @@ TEST(AtomicFileTest, FlushesToTheDiskBeforeTheRename) {
     EXPECT_EQ(folder.Entries(), 1u) << "no temporary file stays behind";
 }
 
+// Devices are written as they stand, never replaced by a file: on Windows NUL under its
+// names, whatever folder the tool runs in; elsewhere the null device.
+TEST(AtomicFileTest, DevicesAreWrittenInPlace) {
+#if defined(_WIN32)
+    const char *devices[] = {"NUL", "nul", "\\\\.\\NUL"};
+#else
+    const char *devices[] = {"/dev/null"};
+#endif
+    const std::vector<std::uint8_t> bytes = Pattern(3000);
+    for (const char *device : devices) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(WriteFileAtomically(device, bytes.data(), bytes.size()), WriteOutcome::Written);
+    }
+}
+
 // Whether both names lead to one existing file.
 bool SameFile(const std::string &a, const std::string &b) {
     const auto first = common::IdentifyFile(a);

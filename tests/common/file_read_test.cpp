@@ -46,18 +46,18 @@ TEST(FileRead, FilesReadWholeAroundTheHead) {
         const Bytes bytes = Pattern(size);
         const TempFile file("sizes", bytes);
         std::string error;
-        size_t seen = 0;
+        bool judged = false;
         ReadLimits limits;
-        limits.headCheck = [&](std::span<const std::uint8_t> head) {
-            seen = head.size();
-            EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
-            return std::string();
+        // A regular file's length is known: it is read whole, never refused from its head.
+        limits.headCheck = [&](std::span<const std::uint8_t>) {
+            judged = true;
+            return std::string("not wanted");
         };
         const auto input = ReadInput(file.Path(), error, limits);
         ASSERT_TRUE(input) << error;
         EXPECT_EQ(input->bytes, bytes);
         EXPECT_FALSE(input->stream);
-        EXPECT_EQ(seen, std::min(size, kHeadBytes));
+        EXPECT_FALSE(judged);
     }
 }
 
@@ -90,14 +90,7 @@ TEST(FileRead, TheCapRefusesOrCuts) {
 }
 
 TEST(FileRead, RefusalsNameTheInput) {
-    const TempFile file("refused", Pattern(200000));
     std::string error;
-    ReadLimits limits;
-    limits.headCheck = [](std::span<const std::uint8_t>) { return std::string("not wanted"); };
-    EXPECT_FALSE(ReadInput(file.Path(), error, limits));
-    EXPECT_NE(error.find(file.Path()), std::string::npos) << error;
-    EXPECT_NE(error.find("not wanted"), std::string::npos) << error;
-
     EXPECT_FALSE(ReadInput("no such folder/no such file", error));
     EXPECT_NE(error.find("no such file"), std::string::npos) << error;
     EXPECT_FALSE(ReadInput(std::filesystem::temp_directory_path().string(), error));

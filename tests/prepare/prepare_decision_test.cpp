@@ -11,10 +11,15 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <stdexcept>
+#include <chrono>
 
 #include "fuzz/preparation/fuzz_options.h"
+#include "prepare/decoder_loops.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
+#include "prepare/watchdog.h"
 #include "support/alloc_seam.h"
 #include "support/fuzz_regressions.h"
 #include "support/wave_builder.h"
@@ -361,6 +366,21 @@ Bytes WaveWithBits(std::uint16_t formatTag, std::uint16_t channels, std::uint16_
     return testing::RiffWave(chunks);
 }
 
+constexpr std::uint16_t kPcmSubFormat = 1;
+
+// A mono extensible WAVE whose sub-format GUID begins with `subFormat`.
+Bytes ExtensibleWithBits(std::uint16_t bits, std::uint16_t subFormat) {
+    Bytes fmt = testing::WaveFormat(0xFFFE, 1, 8000, bits);
+    fmt.resize(40, 0);
+    fmt[16] = 22;  // extension size
+    fmt[18] = static_cast<std::uint8_t>(bits);
+    fmt[24] = static_cast<std::uint8_t>(subFormat);
+    Bytes chunks;
+    testing::AppendRiffChunk(chunks, "fmt ", fmt);
+    testing::AppendRiffChunk(chunks, "data", Tone16(1000));
+    return testing::RiffWave(chunks);
+}
+
 // WAVE samples fill whole bytes (or sit left-justified in them); any other size is damage, not
 // a cue to guess. AIFF defines every size from 1 to 32 bits.
 TEST(PrepareDecision, SampleSizesOutsideTheFormatAreDamagedHeaders) {
@@ -375,6 +395,8 @@ TEST(PrepareDecision, SampleSizesOutsideTheFormatAreDamagedHeaders) {
         {"WAVE 7-bit", WaveWithBits(1, 1, 7, 1), true},
         {"WAVE 12-bit packed two to three bytes", WaveWithBits(1, 2, 12, 3), true},
         {"WAVE 12-bit in 2 bytes", WaveWithBits(1, 1, 12, 2), false},
+        {"extensible integer PCM 4-bit", ExtensibleWithBits(4, kPcmSubFormat), true},
+        {"extensible float 4-bit", ExtensibleWithBits(4, 3), false},
         {"WAVE 20-bit stereo in 3 bytes", WaveWithBits(1, 2, 20, 6), false},
         {"AIFF 12-bit", Aiff(1, 8000, 12, 500), false},
         {"AIFF 20-bit", testing::MakeAiff(1, 500, 20, 8000, Bytes(1500, 0x11)), false},
@@ -462,7 +484,7 @@ TEST(PrepareDecision, KeptBytesAreHandedOverWithoutACopy) {
 }
 
 // An endless or foreign stream is refused from its first bytes.
-TEST(PrepareDecision, InputsThatBeginNoSoundAreRefusedFromTheirHead) {
+TEST(PrepareDecision, StreamsThatBeginNoSoundAreRefusedFromTheirHead) {
     EXPECT_NE(SoundHeadCheck(Bytes(65536, 0)), "");
     EXPECT_NE(SoundHeadCheck(Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6}), "");
     EXPECT_EQ(SoundHeadCheck(Wave(1, 8000, 16)), "");
@@ -477,11 +499,14 @@ TEST(PrepareDecision, InputsThatBeginNoSoundAreRefusedFromTheirHead) {
         const std::string zeros(200000, '\0');
         out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
+    // A regular file's length is known: it is read whole, then refused as no sound.
+    InputFile file = ReadInputFile(path);
+    EXPECT_EQ(file.bytes.size(), 200000u);
     try {
-        ReadInputFile(path);
+        PrepareInput(std::move(file), Adpcm());
         ADD_FAILURE() << "not refused";
     } catch (const PrepareError &error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("as a sound"), std::string::npos) << error.what();
     }
     EXPECT_EQ(ReadInputFile(path, true).bytes.size(), 200000u);  // --as-is reads anything
     std::filesystem::remove(path);
@@ -516,6 +541,145 @@ TEST(PrepareDecision, FuzzRegressionsArePreparedOrRefused) {
             EXPECT_STRNE(error.what(), "");
         }
     }
+}
+
+// A WAVE holding a list chunk `id` of `body` before or after its data.
+Bytes WaveWithList(std::string_view id, const Bytes &body, bool afterData,
+                   std::string_view magic = "RIFF") {
+    Bytes chunks;
+    testing::AppendRiffChunk(chunks, "fmt ", testing::WaveFormat(1, 1, 8000, 16));
+    if (!afterData) {
+        testing::AppendRiffChunk(chunks, id, body);
+    }
+    testing::AppendRiffChunk(chunks, "data", Tone16(100));
+    if (afterData) {
+        testing::AppendRiffChunk(chunks, id, body);
+    }
+    Bytes image = testing::RiffWave(chunks);
+    std::copy(magic.begin(), magic.end(), image.begin());
+    return image;
+}
+
+Bytes Entry(std::string_view id, std::uint32_t size, std::size_t filler) {
+    Bytes b;
+    testing::AppendId(b, id);
+    testing::AppendLE32(b, size);
+    b.resize(b.size() + filler, 'x');
+    return b;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+// An 8SVX form with one text chunk `id` declaring `size`.
+Bytes Svx(std::string_view id, std::uint32_t size) {
+    Bytes vhdr;
+    testing::AppendBE32(vhdr, 100);
+    testing::AppendBE32(vhdr, 0);
+    testing::AppendBE32(vhdr, 0);
+    testing::AppendBE16(vhdr, 8000);
+    vhdr.push_back(1);
+    vhdr.push_back(0);
+    testing::AppendBE32(vhdr, 0x10000);
+    Bytes body;
+    testing::AppendId(body, "8SVX");
+    testing::AppendIffChunk(body, "VHDR", vhdr);
+    testing::AppendId(body, id);
+    testing::AppendBE32(body, size);
+    body.resize(body.size() + 16, 'x');
+    testing::AppendIffChunk(body, "BODY", Bytes(100, 1));
+    Bytes form;
+    testing::AppendId(form, "FORM");
+    testing::AppendBE32(form, static_cast<std::uint32_t>(body.size()));
+    form.insert(form.end(), body.begin(), body.end());
+    return form;
+}
+
+// libsndfile 1.2.0 reads some damaged headers forever: every such loop kept as a regression
+// case is told from its header, and lists and chunks as files hold them are read on.
+TEST(PrepareDecision, KnownDecoderLoopsAreToldFromTheHeader) {
+    for (const testing::RegressionCase &r : testing::FuzzRegressions("preparation")) {
+        if (r.name.rfind("loop-", 0) != 0 && r.name != "list-subchunk-size-wraps") {
+            continue;
+        }
+        SCOPED_TRACE(r.name);
+        const fuzzing::FuzzCase c = fuzzing::CarveCase(r.bytes);
+        EXPECT_NE(KnownDecoderLoop(c.sound).find("damaged header"), std::string::npos);
+    }
+    const Bytes info = Joined({{'I', 'N', 'F', 'O'}, Entry("ISFT", 6, 6), Entry("ICMT", 3, 4)});
+    struct Case {
+        const char *name;
+        Bytes image;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"LIST INFO before data", WaveWithList("LIST", info, false), false},
+        {"LIST INFO after data", WaveWithList("LIST", info, true), false},
+        {"LIST INFO in RIFX", WaveWithList("LIST", info, false, "RIFX"), false},
+        {"LIST adtl", WaveWithList("LIST", Joined({{'a', 'd', 't', 'l'}, Entry("labl", 8, 8)}),
+                                   false),
+         false},
+        // The list type is read as a marker, its first entry's identifier as a size.
+        {"LIST of another type", WaveWithList("LIST", Joined({{'w', 'x', 'y', 'z'}, info}), false),
+         false},
+        {"an entry larger than its list", WaveWithList("LIST", Joined({info, Entry("abcd", 0x7FFFFFF0, 8)}), true),
+         false},
+        {"an entry wrapping the count after data",
+         WaveWithList("LIST", Joined({info, Entry("abcd", 0xFFFFFFE0, 8)}), true), true},
+        {"top-level INFO wrapping the count", WaveWithList("INFO", Entry("abcd", 0xFFFFFFF8, 8), false),
+         true},
+        {"8SVX ANNO", Svx("ANNO", 16), false},
+        {"8SVX ANNO of 2^31", Svx("ANNO", 0x80000000u), true},
+        {"8SVX AUTH past the FORM", Svx("AUTH", 0x1000), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = KnownDecoderLoop(c.image);
+        EXPECT_EQ(why.find("damaged header") != std::string::npos, c.damaged) << why;
+    }
+}
+
+// A decoding that stops making progress fails its input once the stall has passed; one that
+// makes progress may take as long as it needs; what the work throws reaches the caller.
+TEST(PrepareDecision, TheWatchdogEndsOnlyAStalledDecoding) {
+    using std::chrono::milliseconds;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RunWatched(
+            [] {
+                for (;;) {  // a decoder stand-in that never returns
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                }
+            },
+            "stuck.wav", milliseconds(300));
+        ADD_FAILURE() << "returned";
+    } catch (const PrepareError &e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read stuck.wav: the decoder made no progress for 0.300000 s; the file "
+                     "is probably damaged");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    int steps = 0;
+    RunWatched(
+        [&steps] {
+            for (; steps < 8; ++steps) {
+                std::this_thread::sleep_for(milliseconds(100));
+                NoteDecoderProgress();
+            }
+        },
+        "slow.wav", milliseconds(300));
+    EXPECT_EQ(steps, 8);
+
+    EXPECT_THROW(RunWatched([] { throw PrepareError("refused"); }, "x", milliseconds(300)),
+                 PrepareError);
+    EXPECT_THROW(RunWatched([] { throw std::bad_alloc(); }, "x", milliseconds(300)),
+                 std::bad_alloc);
 }
 
 // The native decoder reads the samples exactly as stored, in every build; what the library's

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
+#include "prepare/decoder_loops.h"
 #include "prepare/prepare.h"
+#include "prepare/watchdog.h"
 #include "sound_files.h"
 #include "support/alloc_seam.h"
 #include "support/signal_to_noise.h"
@@ -356,6 +361,149 @@ std::vector<float> Sweep(int rate, double seconds, double f0, double f1, double 
 // comparisons give. The floor of 80 dB catches dither three times too strong, a resampler whose
 // passband ends below the sweep's top, and a single sample of misalignment, each of which costs
 // far more than 7 dB.
+// Compressed WAVE tags declare their own bits per sample (4 for ADPCM, 0 for GSM): they are
+// decoded, not refused as damaged, whichever program wrote them.
+TEST(PrepareFormats, CompressedWaveIsDecoded) {
+    struct Case {
+        const char *file;
+        std::uint16_t channels;
+        const char *format;
+    };
+    const Case cases[] = {
+        {"sox_ima_1.wav", 1, "compressed"},     {"sox_ima_2.wav", 2, "compressed"},
+        {"sox_ms_1.wav", 1, "compressed"},      {"sox_ms_2.wav", 2, "compressed"},
+        {"ffmpeg_ima_1.wav", 1, "compressed"},  {"ffmpeg_ima_2.wav", 2, "compressed"},
+        {"ffmpeg_ms_1.wav", 1, "compressed"},   {"ffmpeg_ms_2.wav", 2, "compressed"},
+        {"sndfile_ima_1.wav", 1, "compressed"}, {"sndfile_ima_2.wav", 2, "compressed"},
+        {"sndfile_ms_1.wav", 1, "compressed"},  {"sndfile_ms_2.wav", 2, "compressed"},
+        {"sox_gsm.wav", 1, "compressed"},       {"sox_alaw.wav", 1, "A-law"},
+        {"sox_ulaw.wav", 1, "u-law"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            const PreparedInput p = PrepareInput(Fixture(c.file), Options());
+            EXPECT_EQ(p.rate, 8000u);
+            EXPECT_EQ(p.channels, c.channels);
+            EXPECT_GT(p.frames, 300u);
+            EXPECT_TRUE(Mentions(p, std::string("decoded ") + c.format + " to 16-bit")) << p.notes[0];
+        } catch (const PrepareError &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// Some readers judge a file by its whole length (HTK checks the size its header implies): a
+// regular file is read whole before it is judged, so one longer than the first 64 KiB reads.
+TEST(PrepareFormats, FilesLongerThanTheHeadAreJudgedWhole) {
+    const Bytes htk = WriteSound(SF_FORMAT_HTK | SF_FORMAT_PCM_16, 16000, 1, Tone(16000, 1, 3.0));
+    ASSERT_GT(htk.size(), 65536u);
+    const std::string path = ::testing::TempDir() + "orucnv-long.htk";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(htk.data()), static_cast<std::streamsize>(htk.size()));
+    }
+    try {
+        const PreparedInput p = PrepareInput(ReadInputFile(path), Options());
+        EXPECT_EQ(p.frames, 48000u);
+        EXPECT_EQ(p.rate, 16000u);
+    } catch (const PrepareError &e) {
+        ADD_FAILURE() << e.what();
+    }
+    std::remove(path.c_str());
+}
+
+// With the header checks off, libsndfile reads a known loop forever: the watchdog ends that
+// input after 10 s without progress, and the call returns.
+TEST(PrepareFormats, ADecoderThatLoopsFailsItsInputAfterTenSeconds) {
+    const char *root = std::getenv("ORUCNV_SOURCE_DIR");
+    const std::string path =
+        std::string(root ? root : ".") + "/fuzz/preparation/regressions/loop-list-after-data";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    InputFile input;
+    input.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    input.bytes.erase(input.bytes.begin());  // the fuzz case's option byte
+    test_seams::CheckKnownDecoderLoops(false);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        PrepareOptions resampled = Options();
+        resampled.rate = 16000;  // so that libsndfile decodes it
+        PrepareWatched(std::move(input), resampled, "loop.wav");
+        ADD_FAILURE() << "prepared";
+    } catch (const PrepareError &e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read loop.wav: the decoder made no progress for 10 s; the file is "
+                     "probably damaged");
+    }
+    test_seams::CheckKnownDecoderLoops(true);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(12));
+}
+
+Bytes Mp3WithoutFrames() {
+    Bytes b = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 16};
+    b.resize(b.size() + 16, 0);
+    b.push_back(0xFF);
+    b.push_back(0xFB);
+    b.resize(b.size() + 50, 0);
+    return b;
+}
+
+// A FLAC whose stream information names `frames` frames (it holds 0.1 s of them).
+Bytes FlacClaiming(std::uint64_t frames) {
+    Bytes flac = WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 24000, 1, Tone(24000, 1, 0.1));
+    // The total sample count is the low 36 bits of the eight big-endian bytes at 18.
+    std::uint64_t packed = 0;
+    for (int i = 0; i < 8; ++i) {
+        packed = packed << 8 | flac[18 + i];
+    }
+    packed = (packed & ~((std::uint64_t{1} << 36) - 1)) | frames;
+    for (int i = 7; i >= 0; --i) {
+        flac[18 + i] = static_cast<std::uint8_t>(packed);
+        packed >>= 8;
+    }
+    return flac;
+}
+
+// A sound longer than the library takes at the target rate is refused before it is decoded,
+// naming its duration, the longest that fits and the way out.
+TEST(PrepareFormats, ASoundTooLongForTheLibraryIsRefusedFirst) {
+    const std::uint64_t thirteenHours = std::uint64_t{13} * 3600 * 24000;
+    struct Case {
+        const char *name;
+        std::optional<std::uint32_t> rate;
+        const char *refusal;  // "" when it is not refused for its length
+    };
+    const Case cases[] = {
+        {"13 h at 24000 Hz", std::nullopt,
+         "the sound lasts 13:00:00; at 24000 Hz mono the library takes at most 12:25:39: "
+         "--duration cuts it to fit, or a lower --rate makes room"},
+        {"13 h at 8000 Hz", 8000, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrepareOptions options = Options();
+        options.rate = c.rate;
+        std::string refusal;
+        testing::StartCountingAllocations();
+        try {
+            PrepareInput(FlacClaiming(thirteenHours), options);
+        } catch (const PrepareError &e) {
+            refusal = e.what();
+        }
+        const std::size_t largest = testing::LargestAllocation();
+        testing::DisarmAllocationFailure();
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(refusal, c.refusal);
+            EXPECT_LT(largest, std::size_t{1} << 24) << "refused before decoding";
+        } else {
+            EXPECT_EQ(refusal.find("lasts"), std::string::npos) << refusal;
+        }
+    }
+}
+
 // What libsndfile cannot read is refused with a line that names the format where its first
 // bytes tell it, and shows the pipe through ffmpeg that works.
 TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
@@ -370,6 +518,10 @@ TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
         {adts, "it is an AAC (ADTS) stream"},
         {{0x1A, 0x45, 0xDF, 0xA3, 0x9F, 0x42, 0x86, 0x81, 0x01, 0x42, 0xF7, 0x81}, "Matroska/WebM"},
         {Bytes(64, 0x55), "cannot read the input as a sound: "},
+        // A damaged MP3 (an ID3 tag, then a frame header and nothing of its frame) is named
+        // damaged, not a file that "does not exist" or a pipe.
+        {Mp3WithoutFrames(), "cannot read the input as a sound: its data is damaged, or in a "
+                             "form this build does not decode;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.named);

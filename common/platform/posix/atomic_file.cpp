@@ -4,8 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -95,13 +101,110 @@ WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_
                                                             : WriteOutcome::WriteFailed;
 }
 
+// The named temporaries of this process that a signal must not leave behind. A handler may
+// only do what is safe in a signal: the names sit in fixed slots, claimed and freed
+// atomically.
+constexpr int kSignalSlots = 64;
+constexpr std::size_t kSlotBytes = 4096;
+struct SignalSlot {
+    std::atomic<bool> used{false};
+    char name[kSlotBytes] = {};
+};
+SignalSlot signalSlots[kSignalSlots];
+constexpr int kRemovingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::mutex handlerMutex;
+int handlerUsers = 0;
+struct sigaction previous[sizeof kRemovingSignals / sizeof kRemovingSignals[0]];
+bool replaced[sizeof kRemovingSignals / sizeof kRemovingSignals[0]] = {};
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+    for (SignalSlot &slot : signalSlots) {
+        if (slot.used.load(std::memory_order_acquire)) {
+            ::unlink(slot.name);
+        }
+    }
+    // The process ends as the signal would have ended it (status 128 + the signal).
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the named temporary before the process
+// ends. Only signals that would end the process anyway are taken over: a host's own handler,
+// or a signal it ignores, is left as it is.
+class RemovedOnSignal {
+  public:
+    explicit RemovedOnSignal(const char *name) noexcept {
+        if (std::strlen(name) >= kSlotBytes) {
+            return;
+        }
+        for (SignalSlot &slot : signalSlots) {
+            bool expected = false;
+            if (slot.used.load(std::memory_order_relaxed) ||
+                !slot.used.compare_exchange_strong(expected, true)) {
+                continue;
+            }
+            // Claimed but not yet named: the handler would unlink "", which fails harmlessly.
+            std::memcpy(slot.name, name, std::strlen(name) + 1);
+            slot_ = &slot;
+            break;
+        }
+        if (!slot_) {
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(handlerMutex);
+        if (handlerUsers++ > 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < std::size(kRemovingSignals); ++i) {
+            struct sigaction now {};
+            replaced[i] = false;
+            if (::sigaction(kRemovingSignals[i], nullptr, &now) != 0 || now.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction ours {};
+            ours.sa_handler = RemoveTemporariesAndEnd;
+            ::sigemptyset(&ours.sa_mask);
+            replaced[i] = ::sigaction(kRemovingSignals[i], &ours, &previous[i]) == 0;
+        }
+    }
+    ~RemovedOnSignal() {
+        if (!slot_) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(handlerMutex);
+            if (--handlerUsers == 0) {
+                for (std::size_t i = 0; i < std::size(kRemovingSignals); ++i) {
+                    if (replaced[i]) {
+                        ::sigaction(kRemovingSignals[i], &previous[i], nullptr);
+                    }
+                }
+            }
+        }
+        slot_->name[0] = '\0';
+        slot_->used.store(false, std::memory_order_release);
+    }
+    RemovedOnSignal(const RemovedOnSignal &) = delete;
+    RemovedOnSignal &operator=(const RemovedOnSignal &) = delete;
+
+  private:
+    SignalSlot *slot_ = nullptr;
+};
+
+std::atomic<bool> forceNamed{false};
+std::atomic<void (*)(const char *)> namedHook{nullptr};
+
 // Where the file system has no unnamed files: a named temporary file, removed on every way out
-// but a kill.
+// but a kill, and on SIGINT, SIGTERM and SIGHUP.
 WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std::size_t size,
                                  int keptMode) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryFor(path, "/");
+        const RemovedOnSignal onSignal(name.c_str());  // before the file exists
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) {
             continue;
@@ -111,6 +214,9 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
         }
         Descriptor file(fd);
         TemporaryName temporary(std::move(name));
+        if (const auto hook = namedHook.load()) {
+            hook(temporary.Get());
+        }
         if (!Fill(file.Get(), data, size, keptMode) || !file.Close()) {
             return WriteOutcome::WriteFailed;
         }
@@ -121,6 +227,77 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
         return WriteOutcome::Written;
     }
     return WriteOutcome::CannotCreate;
+}
+
+// Where a name leads: each symbolic link followed (a relative one from its own folder), at most
+// 40 deep as the system does. `descriptor` is set when the way passes a process's descriptor
+// link (/proc/PID/fd/N, which /dev/stdout and /dev/fd/N lead to): such a name stands for an
+// open file and is written as it stands, never replaced.
+struct Destination {
+    std::string path;         // the final target, existing or not
+    bool descriptor = false;  // a descriptor link
+    int ownDescriptor = -1;   // the descriptor of this process it names
+};
+
+// Whether `link` sits in a folder of descriptor links, /proc/PID/fd or /proc/PID/task/TID/fd;
+// `own` tells whether PID is this process.
+bool InDescriptorFolder(const std::string &link, bool &own) {
+    const std::size_t slash = link.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : link.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved)) {
+        return false;
+    }
+    const std::string real(resolved);
+    if (real.rfind("/proc/", 0) != 0 || real.size() < 9 ||
+        real.compare(real.size() - 3, 3, "/fd") != 0) {
+        return false;
+    }
+    const std::string middle = real.substr(6, real.size() - 9);  // PID or PID/task/TID
+    if (middle.empty() || middle.find_first_not_of("0123456789/task") != std::string::npos) {
+        return false;
+    }
+    const std::string self = std::to_string(::getpid());
+    own = middle == self || middle.rfind(self + "/task/", 0) == 0;
+    return true;
+}
+
+int DescriptorNumber(const std::string &link) {
+    const std::string number = link.substr(link.find_last_of('/') + 1);
+    if (number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    return std::stoi(number);
+}
+
+Destination Resolve(const char *path) {
+    Destination d{path};
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat link {};
+        if (::lstat(d.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return d;
+        }
+        bool own = false;
+        if (InDescriptorFolder(d.path, own)) {
+            d.descriptor = true;
+            d.ownDescriptor = own ? DescriptorNumber(d.path) : -1;
+            return d;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(d.path.c_str(), target, sizeof target - 1);
+        if (n <= 0) {
+            return d;
+        }
+        target[n] = '\0';
+        const std::size_t slash = d.path.find_last_of('/');
+        if (target[0] == '/' || slash == std::string::npos) {
+            d.path = target;
+        } else {
+            d.path = d.path.substr(0, slash + 1) + target;
+        }
+    }
+    return d;
 }
 
 }  // namespace
@@ -138,17 +315,37 @@ unsigned long CurrentProcessId() noexcept {
     return static_cast<unsigned long>(::getpid());
 }
 
-WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
+WriteOutcome WriteBesideAndRename(const char *givenPath, const std::uint8_t *data,
+                                  std::size_t size) {
+    // A link is written through: the link stays and its final target is replaced (or made).
+    const Destination destination = Resolve(givenPath);
+    if (destination.ownDescriptor >= 0) {
+        // One of this process's own descriptors (standard output): written where it stands,
+        // so a redirection's position and append mode hold.
+        const int fd = ::fcntl(destination.ownDescriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            return WriteOutcome::CannotCreate;
+        }
+        Descriptor file(fd);
+        return WriteAll(file.Get(), data, size) && file.Close() ? WriteOutcome::Written
+                                                                : WriteOutcome::WriteFailed;
+    }
+    if (destination.descriptor) {
+        return WriteInPlace(givenPath, data, size);
+    }
+    const char *path = destination.path.c_str();
     struct stat target {};
     const bool exists = ::stat(path, &target) == 0;
-    if (exists &&
-        (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode) || S_ISSOCK(target.st_mode))) {
+    if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
         return WriteInPlace(path, data, size);
     }
     // A replaced file keeps its permission bits; a new one gets 0666 less the umask, as any
     // file the user makes.
     const int keptMode =
         exists && S_ISREG(target.st_mode) ? static_cast<int>(target.st_mode & 0777) : -1;
+    if (forceNamed.load()) {
+        return WriteNamedAndRename(path, data, size, keptMode);
+    }
     const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         // The file system (or an old kernel) has no unnamed files.
@@ -183,4 +380,15 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
     return WriteOutcome::WriteFailed;
 }
 
+namespace test_seams {
+
+void UseNamedTemporaries(bool on) noexcept {
+    forceNamed.store(on);
+}
+
+void WhileNamedTemporaryExists(void (*hook)(const char *name)) noexcept {
+    namedHook.store(hook);
+}
+
+}  // namespace test_seams
 }  // namespace orucnv::common

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/platform/win32/wide_name.h"
@@ -69,10 +70,31 @@ unsigned long CurrentProcessId() noexcept {
     return ::GetCurrentProcessId();
 }
 
+// A device (NUL, CON, a \\.\ name) or a pipe cannot be replaced by a rename: it is opened
+// and written as it stands. Nothing is written when `target` is a file on a disk.
+std::optional<WriteOutcome> WriteToDevice(const std::wstring &target, const std::uint8_t *data,
+                                          std::size_t size) {
+    const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    Handle device(h);
+    const DWORD type = ::GetFileType(device.Get());
+    if (type == FILE_TYPE_DISK) {
+        return std::nullopt;
+    }
+    return WriteAll(device.Get(), data, size) && device.Close() ? WriteOutcome::Written
+                                                                : WriteOutcome::WriteFailed;
+}
+
 WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size) {
     const std::wstring target = WideName(path);
     if (target.empty()) {
         return WriteOutcome::CannotCreate;
+    }
+    if (const auto written = WriteToDevice(target, data, size)) {
+        return *written;
     }
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -105,4 +127,11 @@ WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, st
     return WriteOutcome::CannotCreate;
 }
 
+namespace test_seams {
+
+// Every file system here takes a named temporary only.
+void UseNamedTemporaries(bool) noexcept {}
+void WhileNamedTemporaryExists(void (*)(const char *)) noexcept {}
+
+}  // namespace test_seams
 }  // namespace orucnv::common

@@ -1,0 +1,64 @@
+// Speed of the searched encoding, in nanoseconds per sample, for 8 and 16 paths, mono and
+// stereo, over 10 s, 1 min and 10 min of 24000 samples a second (stereo: 12000 frames a
+// second, the same number of samples); and the heap it takes beyond its input and outputs.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "prepare/adpcm_search.h"
+#include "support/heap_meter.h"
+
+namespace {
+
+constexpr std::int64_t kSamplesPerSecond = 24000;
+
+// Tones with a slowly moving loudness and some noise: the paths neither merge at once nor
+// stay apart.
+std::vector<std::int16_t> Signal(std::size_t count) {
+    std::vector<std::int16_t> samples(count);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525U + 1013904223U;
+        const double t = static_cast<double>(i);
+        const double loudness = 0.55 + 0.45 * std::sin(t * 0.00013);
+        const double tone = 14000.0 * std::sin(t * 0.0371) + 6000.0 * std::sin(t * 0.211);
+        samples[i] =
+            static_cast<std::int16_t>(loudness * tone + static_cast<double>(noise >> 21) - 1024.0);
+    }
+    return samples;
+}
+
+void BM_Search(benchmark::State &state) {
+    const int paths = static_cast<int>(state.range(0));
+    const auto channels = static_cast<unsigned>(state.range(1));
+    const auto count = static_cast<std::size_t>(state.range(2) * kSamplesPerSecond);
+    const std::vector<std::int16_t> input = Signal(count);
+    orucnv::prepare::SearchSettings settings;
+    settings.paths = paths;
+    std::size_t extra = 0;
+    for (auto _ : state) {
+        const std::size_t baseline = orucnv::testing::StartHeapPeak();
+        const auto searched = orucnv::prepare::SearchSound(input, channels, settings);
+        benchmark::DoNotOptimize(searched.codes.data());
+        // The outputs are a sample and a code per input sample; anything beyond is working
+        // memory.
+        extra = orucnv::testing::HeapPeakSince(baseline) - count * 3;
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["working_KiB"] = static_cast<double>(extra) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Search)
+    ->ArgNames({"paths", "channels", "seconds"})
+    ->ArgsProduct({{8, 16}, {1, 2}, {10, 60, 600}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,458 @@
+#include "prepare/adpcm_search.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <thread>
+
+namespace orucnv::prepare {
+namespace {
+
+// The stream's decoder, which the search follows exactly: a code is a sign (bit 3) and a
+// magnitude m; the difference is an eighth of the step plus, for each bit of m, the step, its
+// half or its quarter, each truncated on its own; the predictor is clamped to 16 bits and the
+// step scaled by m's factor over 256 and kept within 127 ... 24576.
+constexpr std::int32_t kStartStep = 127;
+constexpr std::int32_t kMaxStep = 24576;
+
+constexpr std::int32_t Difference(std::int32_t step, std::int32_t m) noexcept {
+    return (step >> 3) + (step & -((m >> 2) & 1)) + ((step >> 1) & -((m >> 1) & 1)) +
+           ((step >> 2) & -(m & 1));
+}
+
+// 230, 307, 409, 512 and 614 over 256 for magnitudes 0-3, 4, 5, 6 and 7, without a look-up.
+constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
+    const std::int32_t multiplier =
+        230 + (77 & -(m >= 4)) + (102 & -(m >= 5)) + (103 & -(m >= 6)) + (102 & -(m >= 7));
+    return std::min(std::max((step * multiplier) >> 8, kStartStep), kMaxStep);
+}
+
+// The magnitude the library's encoder gives a difference of size `magnitude`: min(7, |d| / q),
+// q a quarter of the step, found by three comparisons, one per bit from the top. Its decoded
+// difference is the one nearest to the sound's.
+inline std::int32_t NearestMagnitude(std::int32_t magnitude, std::int32_t q) noexcept {
+    const std::int32_t b2 = magnitude >= 4 * q;
+    const std::int32_t r2 = magnitude - (4 * q & -b2);
+    const std::int32_t b1 = r2 >= 2 * q;
+    const std::int32_t r1 = r2 - (2 * q & -b1);
+    return 4 * b2 + 2 * b1 + (r1 >= q);
+}
+
+// The squared error of the nearest code for x from (predictor, step), which it moves on to the
+// state after that code. Written without branches or table look-ups, so that many of them side
+// by side become vector instructions.
+inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
+                                      std::int32_t &step) noexcept {
+    const std::int32_t s = step;
+    const std::int32_t q = s >> 2;
+    const std::int32_t d = x - predictor;
+    const std::int32_t negative = d >> 31;
+    const std::int32_t m = NearestMagnitude((d ^ negative) - negative, q);
+    const std::int32_t delta = Difference(s, m);
+    const std::int32_t up = std::min(predictor + delta, 32767);
+    const std::int32_t down = std::max(predictor - delta, -32768);
+    predictor = (up & ~negative) | (down & negative);
+    step = NextStep(s, m);
+    const auto e = static_cast<std::uint32_t>(x - predictor);
+    return e * e;  // at most 65535 squared: fits 32 bits
+}
+
+struct Candidate {
+    std::int64_t score;  // error so far plus the continuation's
+    std::int64_t error;  // error so far
+    std::int32_t predictor;
+    std::int32_t step;
+    std::uint8_t parent;  // the path it extends
+    std::uint8_t code;
+};
+
+// The best candidates of one sample, at most one per decoder state, in no order. The scans
+// over the kept ones have no branch that depends on the scores.
+class Selection {
+  public:
+    explicit Selection(int capacity) : capacity_(capacity) {}
+
+    void Clear() noexcept {
+        size_ = 0;
+        bar_ = std::numeric_limits<std::int64_t>::max();
+        keys_.fill(kNoKey);
+    }
+    int Size() const noexcept { return size_; }
+    const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
+
+    // A score at or above this cannot enter.
+    std::int64_t Bar() const noexcept { return bar_; }
+
+    // The place of the best kept candidate.
+    int Best() const noexcept {
+        int best = 0;
+        for (int i = 1; i < size_; ++i) {
+            best = scores_[static_cast<std::size_t>(i)] < scores_[static_cast<std::size_t>(best)]
+                       ? i
+                       : best;
+        }
+        return best;
+    }
+
+    void Offer(const Candidate &c) noexcept {
+        if (c.score >= bar_) {
+            return;
+        }
+        // Paths in the same state have the same future: only the better one is worth keeping.
+        const std::uint64_t key = Key(c);
+        int same = -1;
+        // Over every place, filled or not (an empty one holds no state's key): the same number
+        // of turns every time.
+        for (int i = 0; i < capacity_; ++i) {
+            same = keys_[static_cast<std::size_t>(i)] == key ? i : same;
+        }
+        int at = 0;
+        if (same >= 0) {
+            if (scores_[static_cast<std::size_t>(same)] <= c.score) {
+                return;
+            }
+            at = same;
+        } else {
+            at = size_ < capacity_ ? size_++ : worst_;
+        }
+        kept_[static_cast<std::size_t>(at)] = c;
+        scores_[static_cast<std::size_t>(at)] = c.score;
+        keys_[static_cast<std::size_t>(at)] = key;
+        if (size_ == capacity_) {
+            FindWorst();
+        }
+    }
+
+  private:
+    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};  // no step is 0xFFFFFFFF
+
+    static std::uint64_t Key(const Candidate &c) noexcept {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.predictor)) << 32 |
+               static_cast<std::uint32_t>(c.step);
+    }
+
+    void FindWorst() noexcept {
+        int worst = 0;
+        for (int i = 1; i < size_; ++i) {
+            worst = scores_[static_cast<std::size_t>(i)] > scores_[static_cast<std::size_t>(worst)]
+                        ? i
+                        : worst;
+        }
+        worst_ = worst;
+        bar_ = scores_[static_cast<std::size_t>(worst)];
+    }
+
+    std::array<Candidate, kMaxPaths> kept_{};
+    std::array<std::int64_t, kMaxPaths> scores_{};
+    std::array<std::uint64_t, kMaxPaths> keys_{};
+    int capacity_;
+    int size_ = 0;
+    int worst_ = 0;
+    std::int64_t bar_ = std::numeric_limits<std::int64_t>::max();
+};
+
+// The search of one channel, with its working memory made once.
+class ChannelSearch {
+  public:
+    ChannelSearch(const std::int16_t *input, std::size_t count, std::size_t stride,
+                  const SearchSettings &settings, std::uint8_t *codes)
+        : input_(input),
+          count_(count),
+          stride_(stride),
+          paths_(std::clamp(settings.paths, 1, kMaxPaths)),
+          delay_(std::max<std::size_t>(settings.decisionDelay, 1)),
+          history_(2 * delay_),
+          codes_(codes),
+          selection_(paths_),
+          parents_(history_ * static_cast<std::size_t>(paths_)),
+          pathCodes_(parents_.size()) {}
+
+    void Run() {
+        beam_[0] = {0, 0, 0, kStartStep, 0, 0};
+        beamSize_ = 1;
+        for (std::size_t t = 0; t < count_; ++t) {
+            Advance(t);
+            if (t + 1 - decided_ == history_) {
+                Decide(t, delay_);
+            }
+        }
+        if (count_ > decided_) {
+            Decide(count_ - 1, count_ - decided_);
+        }
+    }
+
+  private:
+    std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
+
+    // Keeps the code from `path` that leads to `predictor` with the error so far `error`
+    // when `keep` is set, without a branch: its place is written either way, and taken only
+    // then. Flush ranks and offers the kept ones.
+    void Stage(bool keep, int path, std::uint32_t code, std::int32_t predictor,
+               std::int64_t error) noexcept {
+        const auto at = static_cast<std::size_t>(staging_);
+        stagedError_[at] = error;
+        stagedPredictor_[at] = predictor;
+        stagedParentStep_[at] = beam_[static_cast<std::size_t>(path)].step;
+        stagedCode_[at] = static_cast<std::uint8_t>(code);
+        stagedPath_[at] = static_cast<std::uint8_t>(path);
+        staging_ += keep;
+    }
+
+    // Ranks the staged codes by their error plus that of the nearest-code continuation over the
+    // next two samples (it tells a state whose step can follow what comes next from one that
+    // cannot), and offers them. The continuations are independent of each other, so they are
+    // worked out side by side first.
+    void Flush(std::size_t t) noexcept {
+        const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
+        const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
+        const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
+        const std::uint32_t use1 = ahead > 0 ? 0xFFFFFFFFu : 0;
+        const std::uint32_t use2 = ahead > 1 ? 0xFFFFFFFFu : 0;
+        const int n = staging_;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            stagedStep_[k] = NextStep(stagedParentStep_[k], stagedCode_[k] & 7);
+        }
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            std::int32_t predictor = stagedPredictor_[k];
+            std::int32_t step = stagedStep_[k];
+            const std::uint32_t e1 = NearestCodeError(x1, predictor, step);
+            const std::uint32_t e2 = NearestCodeError(x2, predictor, step);
+            ahead1_[k] = e1 & use1;
+            ahead2_[k] = e2 & use2;
+        }
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const std::int64_t error = stagedError_[k];
+            const std::int64_t score = error + static_cast<std::int64_t>(ahead1_[k]) +
+                                       static_cast<std::int64_t>(ahead2_[k]);
+            if (score < selection_.Bar()) {
+                selection_.Offer({score, error, stagedPredictor_[k], stagedStep_[k], stagedPath_[k],
+                                  stagedCode_[k]});
+            }
+        }
+        staging_ = 0;
+    }
+
+    // The nearest code from every path, staged first: together they set a bar that most
+    // other codes fail on their own error, before any continuation is worked out for them.
+    void StageNearest(std::size_t t) noexcept {
+        const std::int32_t x = Sample(t);
+        for (int path = 0; path < beamSize_; ++path) {
+            const auto k = static_cast<std::size_t>(path);
+            const Candidate &from = beam_[k];
+            const std::int32_t p = from.predictor;
+            const std::int32_t s = from.step;
+            const std::int32_t q = s >> 2;
+            const std::int32_t d = x - p;
+            const std::int32_t negative = d >> 31;
+            const std::int32_t m = NearestMagnitude((d ^ negative) - negative, q);
+            const std::int32_t delta = Difference(s, m);
+            const std::int32_t predictor =
+                negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
+            const auto e = static_cast<std::uint32_t>(x - predictor);
+            const std::uint32_t code =
+                static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m);
+            nearest_[k] = static_cast<std::uint8_t>(code);
+            nearestError_[k] = e * e;
+            Stage(!dropped_[k], path, code, predictor, from.error + e * e);
+        }
+    }
+
+    // Stages every other code of every path whose error alone passes the bar. A path's usable
+    // codes, ordered by decoded value (-7 ... -0, +0 ... +7), decode to strictly increasing
+    // values, so their distance from the sample falls to a least one and then rises: from the
+    // nearest code outwards, each side ends at the first code past that least one that fails.
+    // The two codes on either side are tried without a branch; further ones rarely matter.
+    void StageOthers(std::size_t t) noexcept {
+        const std::int32_t x = Sample(t);
+        const std::int64_t bar = selection_.Bar();
+        for (int path = 0; path < beamSize_; ++path) {
+            const auto k = static_cast<std::size_t>(path);
+            if (dropped_[k]) {
+                continue;
+            }
+            const int centre = nearest_[k] & 8 ? 7 - (nearest_[k] & 7) : 8 + nearest_[k];
+            const std::int64_t e0 = nearestError_[k];
+            std::int64_t eDown = 0;
+            std::int64_t eUp = 0;
+            const bool on1 = Try(path, centre - 1, x, bar, e0, eDown);
+            const bool on2 = Try(path, centre + 1, x, bar, e0, eUp);
+            const bool on3 = Try(path, centre - 2, x, bar, eDown, eDown);
+            const bool on4 = Try(path, centre + 2, x, bar, eUp, eUp);
+            if (on1 && on3) [[unlikely]] {
+                for (int place = centre - 3; Try(path, place, x, bar, eDown, eDown); --place) {
+                }
+            }
+            if (on2 && on4) [[unlikely]] {
+                for (int place = centre + 3; Try(path, place, x, bar, eUp, eUp); ++place) {
+                }
+            }
+        }
+    }
+
+    // Stages the code at `place` from `path` when it is usable and its error passes `bar`,
+    // without a branch. Its squared error goes into `e`; true when the codes further out on its
+    // side may still pass (it is usable, and it passes or its error is below `previous`, the
+    // error of the code before it).
+    bool Try(int path, int place, std::int32_t x, std::int64_t bar, std::int64_t previous,
+             std::int64_t &e) noexcept {
+        const Candidate &from = beam_[static_cast<std::size_t>(path)];
+        const std::int32_t p = from.predictor;
+        const std::int32_t s = from.step;
+        const bool inside = place >= 0 && place <= 15;
+        const bool negative = place < 8;
+        const std::int32_t m = (negative ? 7 - place : place - 8) & 7;
+        // A code is only usable when some 16-bit sample lies in its cell: that sample is what
+        // the library's encoder turns into it. Beyond an unusable code, none is usable.
+        const std::int32_t low = m * (s >> 2);
+        const bool usable =
+            inside && (negative ? p - std::max(low, 1) >= -32768 : p + low <= 32767);
+        const std::int32_t delta = Difference(s, m);
+        const std::int32_t predictor =
+            negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
+        e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
+        const std::int64_t error = from.error + e;
+        const bool passes = usable && error < bar;
+        Stage(passes, path, (negative ? 8u : 0u) | static_cast<std::uint32_t>(m), predictor, error);
+        return usable && (passes || e < previous);
+    }
+
+    void Advance(std::size_t t) noexcept {
+        selection_.Clear();
+        StageNearest(t);
+        Flush(t);
+        StageOthers(t);
+        Flush(t);
+        // Errors are kept relative to the best path's, so no sum can overflow however long the
+        // sound.
+        best_ = selection_.Best();
+        const std::int64_t base = selection_[best_].error;
+        const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
+        beamSize_ = selection_.Size();
+        for (int i = 0; i < beamSize_; ++i) {
+            Candidate c = selection_[i];
+            c.error -= base;
+            c.score -= base;
+            beam_[static_cast<std::size_t>(i)] = c;
+            dropped_[static_cast<std::size_t>(i)] = false;
+            parents_[row + static_cast<std::size_t>(i)] = c.parent;
+            pathCodes_[row + static_cast<std::size_t>(i)] = c.code;
+        }
+    }
+
+    // Traces the best path back from sample `newest` to the oldest undecided one, writing its
+    // codes; the oldest `n` of them become final, and every path that does not pass through the
+    // best one's state at the last of them is dropped, so later codes continue exactly that
+    // state.
+    void Decide(std::size_t newest, std::size_t n) noexcept {
+        const std::size_t boundary = decided_ + n - 1;
+        std::array<std::uint8_t, kMaxPaths> ancestor{};
+        for (int i = 0; i < beamSize_; ++i) {
+            ancestor[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        }
+        auto best = static_cast<std::uint8_t>(best_);
+        for (std::size_t t = newest + 1; t-- > decided_;) {
+            const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
+            codes_[t * stride_] = pathCodes_[row + best];
+            if (t == boundary) {
+                for (int i = 0; i < beamSize_; ++i) {
+                    const auto j = static_cast<std::size_t>(i);
+                    dropped_[j] = dropped_[j] || ancestor[j] != best;
+                }
+            }
+            best = parents_[row + best];
+            if (t > boundary) {
+                for (int i = 0; i < beamSize_; ++i) {
+                    const auto j = static_cast<std::size_t>(i);
+                    ancestor[j] = parents_[row + ancestor[j]];
+                }
+            }
+        }
+        decided_ += n;
+    }
+
+    const std::int16_t *input_;
+    std::size_t count_;
+    std::size_t stride_;
+    int paths_;
+    std::size_t delay_;
+    std::size_t history_;  // samples of parents and codes kept: twice the decision delay
+    std::uint8_t *codes_;
+    Selection selection_;
+    std::array<Candidate, kMaxPaths> beam_{};
+    std::array<bool, kMaxPaths> dropped_{};
+    std::array<std::uint8_t, kMaxPaths> nearest_{};       // the nearest code of each path
+    std::array<std::int64_t, kMaxPaths> nearestError_{};  // and its squared error
+    // Codes waiting for their rank, side by side: their error so far, state, parent's step,
+    // code, path and continuation errors.
+    std::array<std::int64_t, 16 * kMaxPaths> stagedError_{};
+    std::array<std::int32_t, 16 * kMaxPaths> stagedPredictor_{};
+    std::array<std::int32_t, 16 * kMaxPaths> stagedParentStep_{};
+    std::array<std::int32_t, 16 * kMaxPaths> stagedStep_{};
+    std::array<std::uint8_t, 16 * kMaxPaths> stagedCode_{};
+    std::array<std::uint8_t, 16 * kMaxPaths> stagedPath_{};
+    std::array<std::uint32_t, 16 * kMaxPaths> ahead1_{};
+    std::array<std::uint32_t, 16 * kMaxPaths> ahead2_{};
+    int staging_ = 0;
+    int beamSize_ = 0;
+    int best_ = 0;                         // the place of the best path
+    std::size_t decided_ = 0;              // samples whose codes are final
+    std::vector<std::uint8_t> parents_;    // by sample (ring of history_) and path
+    std::vector<std::uint8_t> pathCodes_;  // the same, the code that led there
+};
+
+// The samples the codes decode to, from the start state.
+void DecodeCodes(const std::uint8_t *codes, std::size_t count, std::size_t stride,
+                 std::int16_t *samples) noexcept {
+    std::int32_t predictor = 0;
+    std::int32_t step = kStartStep;
+    for (std::size_t t = 0; t < count; ++t) {
+        const std::uint8_t code = codes[t * stride];
+        const std::int32_t m = code & 7;
+        const std::int32_t delta = Difference(step, m);
+        predictor =
+            (code & 8) ? std::max(predictor - delta, -32768) : std::min(predictor + delta, 32767);
+        step = NextStep(step, m);
+        samples[t * stride] = static_cast<std::int16_t>(predictor);
+    }
+}
+
+}  // namespace
+
+SearchSettings SettingsFor(Quality quality) noexcept {
+    SearchSettings settings;
+    settings.paths = quality == Quality::Best ? 16 : quality == Quality::High ? 8 : 1;
+    return settings;
+}
+
+void SearchChannel(const std::int16_t *input, std::size_t count, std::size_t stride,
+                   const SearchSettings &settings, std::int16_t *samples, std::uint8_t *codes) {
+    ChannelSearch(input, count, stride, settings, codes).Run();
+    DecodeCodes(codes, count, stride, samples);
+}
+
+SearchedSound SearchSound(std::span<const std::int16_t> interleaved, unsigned channels,
+                          const SearchSettings &settings) {
+    SearchedSound sound;
+    sound.samples.resize(interleaved.size());
+    sound.codes.resize(interleaved.size());
+    if (channels != 2) {
+        SearchChannel(interleaved.data(), interleaved.size(), 1, settings, sound.samples.data(),
+                      sound.codes.data());
+        return sound;
+    }
+    const std::size_t frames = interleaved.size() / 2;
+    {
+        std::jthread right([&] {
+            SearchChannel(interleaved.data() + 1, frames, 2, settings, sound.samples.data() + 1,
+                          sound.codes.data() + 1);
+        });
+        SearchChannel(interleaved.data(), frames, 2, settings, sound.samples.data(),
+                      sound.codes.data());
+    }
+    return sound;
+}
+
+}  // namespace orucnv::prepare

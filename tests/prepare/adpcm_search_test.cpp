@@ -1,0 +1,241 @@
+// The searched encoding through the library's export: the device file holds exactly the
+// searched codes, the device's decoder plays exactly the searched samples, and the search
+// beats the library's own encoding.
+#include "prepare/adpcm_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/smf_reader.h"
+#include "orucnv/orucnv.h"
+#include "prepare/searched_image.h"
+#include "prepare/wave_image.h"
+#include "reader/device_messages.h"
+#include "reader/stream_decoder.h"
+#include "support/test_converter_control.h"
+#include "support/wave_builder.h"
+
+namespace orucnv::prepare {
+namespace {
+
+using testing::Bytes;
+
+struct Sound {
+    std::string name;
+    std::uint32_t rate;
+    unsigned channels;
+    std::vector<std::int16_t> samples;  // interleaved
+};
+
+// Deterministic noise, -amplitude ... amplitude.
+std::vector<std::int16_t> Noise(std::size_t count, int amplitude, std::uint32_t seed) {
+    std::vector<std::int16_t> s(count);
+    for (std::int16_t &v : s) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<std::int16_t>(static_cast<int>(seed >> 16) % (2 * amplitude + 1) -
+                                      amplitude);
+    }
+    return s;
+}
+
+// A tone whose loudness jumps: silence, a sharp attack, a decay.
+std::vector<std::int16_t> Attacks(std::size_t count, double cycle) {
+    std::vector<std::int16_t> s(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i % 1500);
+        const double loudness = t < 300 ? 0.0 : 28000.0 * std::exp(-(t - 300) / 400.0);
+        s[i] = static_cast<std::int16_t>(loudness * std::sin(static_cast<double>(i) * cycle));
+    }
+    return s;
+}
+
+// Full scale: a square between the two limits, and one clipped at both (every other sample
+// jumping from one limit to the other).
+std::vector<std::int16_t> Square(std::size_t count, std::size_t half) {
+    std::vector<std::int16_t> s(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        s[i] = (i / half) % 2 ? std::int16_t{-32768} : std::int16_t{32767};
+    }
+    return s;
+}
+
+std::vector<Sound> Sounds() {
+    std::vector<Sound> sounds = {
+        {"one sample", 8000, 1, {1234}},
+        {"two samples", 8000, 1, {-32768, 32767}},
+        {"three samples", 24000, 1, {300, -20000, 32767}},
+        {"silence", 16000, 1, std::vector<std::int16_t>(1001, 0)},
+        {"full-scale square", 12000, 1, Square(3001, 40)},
+        {"clipping at both limits", 24000, 1, Square(2000, 1)},
+        {"noise", 4000, 1, Noise(2500, 20000, 7)},
+        {"attacks 11025", 11025, 1, Attacks(4001, 0.31)},
+        {"attacks 22050", 22050, 1, Attacks(6000, 0.07)},
+        {"stereo one frame", 8000, 2, {-5, 32767}},
+        {"stereo 4000", 4000, 2, Noise(1202, 30000, 3)},
+        {"stereo 12000", 12000, 2, Attacks(5002, 0.2)},
+    };
+    // Stereo: a right channel unlike the left.
+    std::vector<std::int16_t> &mixed = sounds.back().samples;
+    for (std::size_t i = 1; i < mixed.size(); i += 2) {
+        mixed[i] = static_cast<std::int16_t>(mixed[i] / 3 + (i % 64 < 32 ? 9000 : -9000));
+    }
+    return sounds;
+}
+
+// The first stream of a device file, and the codes it holds, one per sample.
+struct Stream {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> codes;
+};
+
+Stream StreamOf(const Bytes &file, std::size_t samples) {
+    const smf::File smf = smf::ReadFile(file);
+    const reader::DeviceReport report =
+        reader::DecodeDeviceMessages(file, smf, reader::KeepMessages::No);
+    Stream stream;
+    if (report.streams.empty()) {
+        return stream;
+    }
+    stream.bytes = report.streams.front().bytes;
+    // Mono: two samples a byte, the first in the low nibble; stereo: a frame a byte, left low.
+    // Either way sample i is in byte i / 2, even ones low.
+    for (std::size_t i = 0; i < samples && i / 2 < stream.bytes.size(); ++i) {
+        const std::uint8_t byte = stream.bytes[i / 2];
+        stream.codes.push_back(i % 2 ? byte >> 4 : byte & 15);
+    }
+    return stream;
+}
+
+class AdpcmSearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(control.IsLoaded());
+        control.Configure(TEST_CONVERTER_RETURN_SIZE, 0);
+    }
+
+    // The device file the library makes of an image (what the converter was handed).
+    Bytes Convert(const Bytes &image) const {
+        ContentsInfo info{};
+        info.classByte = 0xF8;
+        std::uint32_t code = 0;
+        const std::int32_t value = OruCnv(image.data(), static_cast<std::uint32_t>(image.size()),
+                                          &info, 0, 0, &code, ORUCNV_MODE_ADPCM4);
+        EXPECT_GE(value, 0) << std::hex << code;
+        const TestConverterRecord &record = control.LastCall();
+        return Bytes(record.image, record.image + record.imageCopySize);
+    }
+
+    testing::TestConverterControl control;
+};
+
+// The invariant the tool relies on: the library's own encoder, handed the searched samples,
+// writes the searched codes, and the device's decoder plays the searched samples. Decisions
+// taken every few samples (a delay of 3) and at the usual delay must both hold it, for every
+// sound of the table and both levels.
+TEST_F(AdpcmSearchTest, TheLibraryWritesTheSearchedCodesAndTheDevicePlaysTheSearchedSamples) {
+    for (const Sound &sound : Sounds()) {
+        for (const int paths : {8, 16}) {
+            for (const std::size_t delay : {std::size_t{3}, std::size_t{512}}) {
+                SCOPED_TRACE(sound.name + ", " + std::to_string(paths) + " paths, delay " +
+                             std::to_string(delay));
+                SearchSettings settings;
+                settings.paths = paths;
+                settings.decisionDelay = delay;
+                const SearchedSound searched = SearchSound(sound.samples, sound.channels, settings);
+                ASSERT_EQ(searched.codes.size(), sound.samples.size());
+
+                const Bytes file = Convert(BuildWave16(
+                    sound.rate, static_cast<std::uint16_t>(sound.channels), searched.samples));
+                const Stream stream = StreamOf(file, sound.samples.size());
+                EXPECT_EQ(stream.codes, searched.codes);
+                const reader::PcmAudio played = reader::DecodeStream(
+                    stream.bytes, reader::StreamFormat::Adpcm4, sound.channels, sound.rate);
+                ASSERT_GE(played.samples.size(), searched.samples.size());
+                EXPECT_EQ(std::vector<std::int16_t>(
+                              played.samples.begin(),
+                              played.samples.begin() +
+                                  static_cast<std::ptrdiff_t>(searched.samples.size())),
+                          searched.samples);
+            }
+        }
+    }
+}
+
+double Snr(const std::vector<std::int16_t> &reference, const std::vector<std::int16_t> &test) {
+    double signal = 0;
+    double noise = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const double d = static_cast<double>(test[i]) - reference[i];
+        signal += static_cast<double>(reference[i]) * reference[i];
+        noise += d * d;
+    }
+    return 10 * std::log10(signal / noise);
+}
+
+// The device's rendition of an image, as many samples as the sound has.
+std::vector<std::int16_t> Played(const Bytes &file, const Sound &sound) {
+    const Stream stream = StreamOf(file, sound.samples.size());
+    std::vector<std::int16_t> played =
+        reader::DecodeStream(stream.bytes, reader::StreamFormat::Adpcm4, sound.channels,
+                                sound.rate)
+            .samples;
+    played.resize(sound.samples.size());
+    return played;
+}
+
+// What a listener gets: the same stream size, a rendition closer to the sound than the
+// library's own encoding gives, and best no worse than high.
+TEST_F(AdpcmSearchTest, TheSearchedRenditionIsCloserThanTheStandardOne) {
+    for (const Sound &sound : Sounds()) {
+        if (sound.samples.size() < 1000 || sound.name == "silence") {
+            continue;
+        }
+        SCOPED_TRACE(sound.name);
+        const auto channels = static_cast<std::uint16_t>(sound.channels);
+        const Bytes standardFile = Convert(BuildWave16(sound.rate, channels, sound.samples));
+        const double standard = Snr(sound.samples, Played(standardFile, sound));
+        double previous = standard;
+        for (const Quality quality : {Quality::High, Quality::Best}) {
+            const SearchedSound searched =
+                SearchSound(sound.samples, sound.channels, SettingsFor(quality));
+            const Bytes file = Convert(BuildWave16(sound.rate, channels, searched.samples));
+            EXPECT_EQ(file.size(), standardFile.size());
+            const double snr = Snr(sound.samples, Played(file, sound));
+            EXPECT_GT(snr, standard + 0.3) << DescribeQuality(quality);
+            EXPECT_GE(snr, previous - 0.05) << DescribeQuality(quality);
+            previous = snr;
+        }
+    }
+}
+
+// An image that would go over as it stands (here big-endian AIFF) is replaced by a 16-bit
+// WAVE image of the searched samples, with a note; standard leaves every byte as it was.
+TEST(SearchedImageTest, ReplacesEvenAnImageThatWouldGoOverAsItStands) {
+    const std::vector<std::int16_t> samples = Attacks(3000, 0.17);
+    Bytes bigEndian;
+    for (const std::int16_t s : samples) {
+        testing::AppendBE16(bigEndian, static_cast<std::uint16_t>(s));
+    }
+    const Bytes aiff = testing::MakeAiff(1, 3000, 16, 16000, bigEndian);
+    PreparedInput prepared = PrepareInput(aiff, PrepareOptions{});
+    ASSERT_TRUE(prepared.passedThrough);
+
+    PreparedInput standard = prepared;
+    SearchPreparedImage(standard, Quality::Standard);
+    EXPECT_EQ(standard.image, prepared.image);
+    EXPECT_TRUE(standard.passedThrough);
+
+    SearchPreparedImage(prepared, Quality::High);
+    EXPECT_FALSE(prepared.passedThrough);
+    EXPECT_EQ(prepared.image,
+              BuildWave16(16000, 1, SearchSound(samples, 1, SettingsFor(Quality::High)).samples));
+    ASSERT_FALSE(prepared.notes.empty());
+    EXPECT_EQ(prepared.notes.back(), "searched encoding: high (8 paths)");
+}
+
+}  // namespace
+}  // namespace orucnv::prepare
