@@ -230,10 +230,6 @@ PageServer::PageServer(std::uint16_t port) : state_(std::make_unique<State>()) {
 
 PageServer::~PageServer() = default;
 
-std::uint16_t PageServer::Port() const {
-    return static_cast<std::uint16_t>(state_->port);
-}
-
 std::string PageServer::Address() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/";
 }

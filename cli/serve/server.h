@@ -19,7 +19,6 @@ class PageServer {
     PageServer(const PageServer &) = delete;
     PageServer &operator=(const PageServer &) = delete;
 
-    std::uint16_t Port() const;
     std::string Address() const;  // "http://127.0.0.1:PORT/"
 
     // Answers requests until Stop(); false when listening failed.
