@@ -55,9 +55,8 @@ std::string WalkList(std::span<const std::uint8_t> bytes, const ChunkHeader &lis
             return {};
         }
         if (size >= 0x80000000u) {
-            return "damaged header: the list entry at offset " + std::to_string(at) +
-                   " declares " + std::to_string(declared) +
-                   " bytes, which wraps the count of its list around";
+            return "damaged header: the list entry at offset " + std::to_string(at) + " declares " +
+                   std::to_string(declared) + " bytes, which wraps the count of its list around";
         }
         at += 8 + std::size_t{size};
         counted += size;
@@ -109,8 +108,8 @@ std::string WalkSvx(std::span<const std::uint8_t> bytes) {
     const std::uint64_t formEnd =
         std::min<std::uint64_t>(std::uint64_t{common::Be32(bytes, 4)} + 8, bytes.size());
     for (auto chunk = common::IffChunkAt(bytes, 12); chunk && chunk->Data() <= formEnd;
-         chunk = common::IffChunkAt(bytes, static_cast<std::size_t>(
-                                               std::min<std::uint64_t>(chunk->Next(), formEnd)))) {
+         chunk = common::IffChunkAt(
+             bytes, static_cast<std::size_t>(std::min<std::uint64_t>(chunk->Next(), formEnd)))) {
         if (chunk->size >= 0x80000000u) {
             return Damaged(chunk->at, chunk->size, "2 GiB or more");
         }

@@ -8,9 +8,9 @@
 
 #include "orucnv/orucnv.h"
 #include "prepare/channel_mix.h"
+#include "prepare/declared_format.h"
 #include "prepare/decoder.h"
 #include "prepare/header_repair.h"
-#include "prepare/native_format.h"
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
 #include "prepare/sample_steps.h"
@@ -227,11 +227,11 @@ class Preparation {
         if (frames <= longest) {
             return;
         }
-        throw PrepareError("the sound lasts " + Clock(static_cast<double>(hint) / sound_.audio.rate) +
-                           "; at " + std::to_string(rate_) + " Hz " + ChannelWord(channels_) +
-                           " the library takes at most " +
-                           Clock(static_cast<double>(longest) / rate_) +
-                           ": --duration cuts it to fit, or a lower --rate makes room");
+        throw PrepareError(
+            "the sound lasts " + Clock(static_cast<double>(hint) / sound_.audio.rate) + "; at " +
+            std::to_string(rate_) + " Hz " + ChannelWord(channels_) +
+            " the library takes at most " + Clock(static_cast<double>(longest) / rate_) +
+            ": --duration cuts it to fit, or a lower --rate makes room");
     }
 
     static std::string Clock(double seconds) {
@@ -436,8 +436,8 @@ void RefuseDamagedHeader(const NativeSound &sound) {
     const bool wavePcm = sound.container == Container::Wave && sound.integerPcm;
     const std::uint32_t bytes = (sound.bits + 7u) / 8u;
     const bool whole = sound.bits % 8 == 0;
-    const bool held = sound.bits > 8 &&
-                      sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
+    const bool held =
+        sound.bits > 8 && sound.blockAlign == static_cast<std::uint32_t>(sound.channels) * bytes;
     if (wavePcm && sound.bits != 0 && !whole && !held) {
         throw PrepareError("the header declares " + std::to_string(sound.bits) +
                            "-bit samples, which WAVE does not define (its samples fill whole "

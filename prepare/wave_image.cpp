@@ -23,8 +23,9 @@ void Le32To(std::vector<std::uint8_t> &b, std::uint32_t v) {
 }  // namespace
 
 void RefuseTooLong() {
-    throw PrepareError("the prepared sound is too long: more than 2 GiB of 16-bit samples, the most the "
-                       "library reads");
+    throw PrepareError(
+        "the prepared sound is too long: more than 2 GiB of 16-bit samples, the most the "
+        "library reads");
 }
 
 std::vector<std::uint8_t> StartWave16(std::uint32_t rate, std::uint16_t channels) {

@@ -1,4 +1,4 @@
-#include "prepare/native_format.h"
+#include "prepare/declared_format.h"
 
 #include <string_view>
 
@@ -68,8 +68,9 @@ std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     }
     const std::size_t f = fmt->Data();
     sound.formatTag = Le16(image, f);
-    sound.integerPcm = sound.formatTag == 1 || (sound.formatTag == 0xFFFE && fmt->size >= 40 &&
-                                                Holds(image, f + 24, 2) && Le16(image, f + 24) == 1);
+    sound.integerPcm =
+        sound.formatTag == 1 || (sound.formatTag == 0xFFFE && fmt->size >= 40 &&
+                                 Holds(image, f + 24, 2) && Le16(image, f + 24) == 1);
     sound.channels = Le16(image, f + 2);
     sound.rate = static_cast<std::int32_t>(Le32(image, f + 4));
     sound.declaredRate = Le32(image, f + 4);
