@@ -16,25 +16,35 @@
 namespace {
 
 int Run(const std::vector<std::string> &words) {
+    using orucnv::tool::Complain;
+    using orucnv::tool::kExitUsage;
     if (words.empty()) {
         std::fputs(orucnv::tool::TopLevelHelp().c_str(), stderr);
-        return orucnv::tool::kExitUsage;
+        return kExitUsage;
     }
     const std::string &command = words.front();
     const orucnv::tool::Arguments args(words.begin() + 1, words.end());
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(orucnv::tool::TopLevelHelp().c_str(), stdout);
-        return orucnv::tool::kExitSuccess;
+    // "help COMMAND" is that command's --help.
+    if (command == "help" && args.size() == 1) {
+        const orucnv::tool::Command *found = orucnv::tool::FindCommand(args.front());
+        if (found == nullptr) {
+            return Complain(kExitUsage, "unknown command " + args.front() + " (see --help)");
+        }
+        return orucnv::tool::RunCommand(found->run, {"--help"});
     }
-    if (command == "--version") {
-        std::fputs(orucnv::tool::VersionText().c_str(), stdout);
+    if (command == "-h" || command == "--help" || command == "help" || command == "--version") {
+        if (!args.empty()) {
+            return Complain(kExitUsage, command + " takes no further words (see --help)");
+        }
+        std::fputs(command == "--version" ? orucnv::tool::VersionText().c_str()
+                                          : orucnv::tool::TopLevelHelp().c_str(),
+                   stdout);
         return orucnv::tool::kExitSuccess;
     }
     if (const orucnv::tool::Command *found = orucnv::tool::FindCommand(command)) {
         return orucnv::tool::RunCommand(found->run, args);
     }
-    return orucnv::tool::Complain(orucnv::tool::kExitUsage,
-                                  "unknown command " + command + " (see --help)");
+    return Complain(kExitUsage, "unknown command " + command + " (see --help)");
 }
 
 }  // namespace

@@ -28,4 +28,15 @@ void UseNamedTemporaries(bool on) noexcept;
 void WhileNamedTemporaryExists(void (*hook)(const char *name)) noexcept;
 }  // namespace test_seams
 
+// Why a write failed: the system's reason as an errno value (0 when the system gave none), and
+// whether it was the final rename over the target that failed (WriteFailed only).
+struct WriteFailure {
+    int systemError = 0;
+    bool renaming = false;
+};
+
+// The same, and on failure why in `failure`.
+WriteOutcome WriteFileAtomically(const char *path, const std::uint8_t *data, std::size_t size,
+                                 WriteFailure &failure) noexcept;
+
 }  // namespace orucnv::common

@@ -11,6 +11,14 @@ namespace orucnv::common {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// "NAME: what failed: the system's reason" (strerror of the errno value), the one form of every
+// failure of a file; without the reason when `systemError` is 0.
+std::string FailureLine(const std::string &name, const std::string &what, int systemError);
+
+// Why no file can be made at `path`, asked of the system by making (and removing) a file of
+// another name beside it: an errno value, or 0 when one can be made there.
+int CreationError(const std::string &path);
+
 // The whole file, or nothing with the reason in `error`.
 std::optional<Bytes> ReadWholeFile(const std::string &path, std::string &error);
 

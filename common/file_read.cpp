@@ -7,11 +7,17 @@
 #include <limits>
 #include <memory>
 
+#include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/standard_streams.h"
 
 namespace orucnv::common {
 namespace {
+
+// "cannot open", or "cannot open the tag file" for an input the caller names.
+std::string Doing(const char *doing, const ReadLimits &limits) {
+    return limits.what.empty() ? std::string(doing) : std::string(doing) + " " + limits.what;
+}
 
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -67,7 +73,7 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
         const std::string reason =
             limits.headCheck(std::span<const std::uint8_t>(bytes.data(), filled));
         if (!reason.empty()) {
-            error = "cannot read " + name + " as a sound: " + reason;
+            error = name + ": cannot read as a sound: " + reason;
             return std::nullopt;
         }
     }
@@ -96,7 +102,7 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
         ended = filled < bytes.size() || filled == before;
     }
     if (std::ferror(file)) {
-        error = "cannot read " + name + ": " + std::strerror(errno);
+        error = FailureLine(name, Doing("cannot read", limits), errno);
         return std::nullopt;
     }
     if (filled > limits.most) {
@@ -118,12 +124,12 @@ std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
     }
     std::error_code ec;
     if (std::filesystem::is_directory(NativePath(path), ec)) {
-        error = "cannot read " + path + ": it is a folder";
+        error = FailureLine(path, Doing("cannot read", limits), EISDIR);
         return std::nullopt;
     }
     std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
     if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = FailureLine(path, Doing("cannot open", limits), errno);
         return std::nullopt;
     }
     return ReadOpenFile(file.get(), path, error, limits);

@@ -21,7 +21,9 @@ unsigned long CurrentProcessId() noexcept;
 using FlushFunction = bool (*)(std::intptr_t file) noexcept;
 FlushFunction &FlushToDisk() noexcept;
 // Writes a temporary file beside `path` and renames it over `path`. Throws std::bad_alloc.
-WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size);
+// On failure why is in `failure`.
+WriteOutcome WriteBesideAndRename(const char *path, const std::uint8_t *data, std::size_t size,
+                                  WriteFailure &failure);
 
 // Owns the temporary file's name: the file is removed on destruction unless it was committed
 // (renamed into place).

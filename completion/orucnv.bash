@@ -9,11 +9,15 @@ _orucnv_options() {
     case $1 in
         convert)
             echo "-o --output --mode --pcm8 --code-type --class --tag --tag-file --jobs" \
-                "--standard-header --quality -q --quiet -h --help $_orucnv_preparation"
+                "--standard-header --quality -n --no-clobber -q --quiet -v --verbose --start" \
+                "--duration --fade-in --fade-out --max-size -h --help $_orucnv_preparation"
             ;;
-        inspect) echo "--json -h --help" ;;
-        decode) echo "-o --output -q --quiet -h --help" ;;
-        preview) echo "-o --output --pcm8 --quality --plot -q --quiet -h --help $_orucnv_preparation" ;;
+        inspect) echo "--json -q --quiet -h --help" ;;
+        decode) echo "-o --output -n --no-clobber -q --quiet -h --help" ;;
+        preview)
+            echo "-o --output --pcm8 --quality --plot -n --no-clobber -q --quiet -h --help" \
+                "$_orucnv_preparation"
+            ;;
         serve) echo "--port --open -h --help" ;;
     esac
 }
@@ -36,6 +40,10 @@ _orucnv() {
         return
     fi
     local command=${COMP_WORDS[1]}
+    if [[ $command == help ]]; then
+        ((cword == 2)) && COMPREPLY=($(compgen -W "convert inspect decode preview serve" -- "$cur"))
+        return
+    fi
     # After "--" every word is an input.
     local i
     for ((i = 2; i < cword; i++)); do
@@ -95,7 +103,7 @@ _orucnv() {
             COMPREPLY=($(compgen -W "0xF8" -- "$cur"))
             return
             ;;
-        --jobs | --rate | --gain)
+        --jobs | --rate | --gain | --start | --duration | --fade-in | --fade-out | --max-size)
             return
             ;;
     esac

@@ -13,12 +13,16 @@
 //  3. When the image is one the library takes as it stands for the chosen encoding (WAVE format
 //     tag 1 or plain AIFF; 16-bit samples, or 8-bit ones with 8-bit PCM only; 1 or 2 channels;
 //     a rate inside RateLimits) and the options ask for no change (no forced mono on a stereo
-//     sound, no other rate, no gain, no normalisation), it goes over as it is: the caller's
-//     bytes untouched (passedThrough), or the repaired copy.
+//     sound, no other rate, no gain, no normalisation, no cut or fade), it goes over as it is: the
+//     caller's bytes untouched (passedThrough), or the repaired copy.
 //  4. Otherwise a header declaring a rate outside kLowestPlausibleRate..kHighestPlausibleRate,
 //     or WAVE samples that fill no whole bytes, is refused as damaged. Anything else is decoded
 //     (every format libsndfile reads) block by block into a 16-bit PCM WAVE image, each step
 //     only when needed and each reported in a note:
+//     - cut and fades (options.cut), first, at the sound's own rate and channels: the frames
+//       before the start are dropped, at most the duration is kept, and raised-cosine fades
+//       lead in from and out to silence; a start past the end or a fade longer than what is
+//       kept throws PrepareUsageError; the kept samples are otherwise exact;
 //     - channels: more than two are mixed down to stereo; mono forces one channel; a stereo sound
 //       asked for a rate that only mono allows (8-bit PCM at 6001..12000 Hz, ADPCM at
 //       12001..24000 Hz) is mixed down to mono;
@@ -44,6 +48,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "prepare/cut_options.h"
 
 namespace orucnv::prepare {
 
@@ -75,6 +81,7 @@ struct PrepareOptions {
     double gainDb = 0.0;                // gain in decibels before the 16-bit step (--gain DB)
     bool normalize = false;             // peak to -1 dBFS after the gain (--normalize)
     bool dither = true;                 // TPDF dither when reducing bit depth (false: --no-dither)
+    CutOptions cut;                     // the part kept and its fades, before every other step
     std::uint64_t largestImage = 0xFFFFFFFE;  // a larger prepared image is refused (the library
                                               // takes at most 4 GiB)
 };
@@ -83,6 +90,13 @@ struct PrepareOptions {
 class PrepareError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// A refusal that is the user's request at fault, not the input: a cut that starts past the end
+// of the sound, a fade longer than what remains.
+class PrepareUsageError : public PrepareError {
+  public:
+    using PrepareError::PrepareError;
 };
 
 struct PreparedInput {

@@ -14,6 +14,7 @@
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
 #include "prepare/sample_steps.h"
+#include "prepare/trim_fade.h"
 #include "prepare/wave_image.h"
 
 namespace orucnv::prepare {
@@ -100,6 +101,13 @@ std::string RequestedChange(const NativeSound &sound, const PrepareOptions &opti
     if (options.normalize) {
         return "--normalize";
     }
+    const CutOptions &cut = options.cut;
+    if (cut.Any()) {
+        return cut.start          ? "--start"
+               : cut.duration     ? "--duration"
+               : cut.fadeIn > 0.0 ? "--fade-in"
+                                  : "--fade-out";
+    }
     return "";
 }
 
@@ -158,17 +166,18 @@ class Preparation {
         : image_(image), options_(options) {}
 
     void Run(PreparedInput &out) {
-        OpenedSound opened = OpenSound(image_);
-        sound_ = std::move(opened.facts);
+        OpenedSound opened = Open();
         channels_ = sound_.audio.channels;
         rate_ = sound_.audio.rate;
         ChooseChannels();
         ChooseRate();
-        RefuseLongerThanTheLibraryTakes(opened.framesHint);
+        // The limit is the library's, so it holds for what the cut keeps.
+        RefuseLongerThanTheLibraryTakes(
+            cut_ && opened.framesHint != 0 ? cut_->KeptOf(opened.framesHint) : opened.framesHint);
         Level(opened);
         const bool dither = ToSixteenBits();
         if (!opened.stream) {
-            opened = OpenSound(image_);  // the peak took the first reading
+            opened = Open();  // the peak took the first reading
         }
         std::vector<std::uint8_t> image = StartWave16(rate_, channels_);
         const std::uint64_t largest = std::min(options_.largestImage, kLargestWave16);
@@ -199,6 +208,9 @@ class Preparation {
         out.passedThrough = false;
         out.notes.push_back("prepared: " + Describe(sound_) + " -> " + std::to_string(rate_) +
                             " Hz " + ChannelWord(channels_) + " 16-bit");
+        if (cut_) {
+            out.notes.push_back(CutNote());
+        }
         out.notes.insert(out.notes.end(), steps_.begin(), steps_.end());
         if (quantizer.Clipped()) {
             out.notes.push_back("prepared: " + std::to_string(quantizer.Clipped()) +
@@ -242,6 +254,42 @@ class Preparation {
                       static_cast<unsigned long long>(whole / 60 % 60),
                       static_cast<unsigned long long>(whole % 60));
         return text;
+    }
+
+    // The sound from its start, through the cut and fades when they are asked for.
+    OpenedSound Open() {
+        OpenedSound opened = OpenSound(image_);
+        sound_ = opened.facts;
+        const CutOptions &cut = options_.cut;
+        if (cut.Any()) {
+            auto stream = std::make_unique<CutStream>(std::move(opened.stream), sound_.audio.rate,
+                                                      sound_.audio.channels, cut);
+            cut_ = stream.get();
+            opened.stream = std::move(stream);
+            // A fade changes the samples; a cut alone keeps them exact.
+            touched_ = touched_ || cut.fadeIn > 0.0 || cut.fadeOut > 0.0;
+        }
+        return opened;
+    }
+
+    std::string CutNote() const {
+        const double rate = sound_.audio.rate;
+        const double from = static_cast<double>(cut_->StartFrame()) / rate;
+        const double kept = static_cast<double>(cut_->Kept()) / rate;
+        std::string note = "prepared: kept " + TimeText(from) + " to " + TimeText(from + kept);
+        const CutOptions &cut = options_.cut;
+        if (cut.fadeIn > 0.0 || cut.fadeOut > 0.0) {
+            note += ", faded";
+            if (cut.fadeIn > 0.0) {
+                note += " in over " + TimeText(cut.fadeIn);
+            }
+            if (cut.fadeOut > 0.0) {
+                note += std::string(cut.fadeIn > 0.0 ? " and" : "") + " out over " +
+                        TimeText(cut.fadeOut);
+            }
+            note += " (raised cosine)";
+        }
+        return note;
     }
 
     // The frames the image will hold, to reserve it once: from the header's count, but never
@@ -389,11 +437,10 @@ class Preparation {
         const bool reducing = !sound_.exact16 || touched_;
         const bool dither = reducing && options_.dither;
         if (reducing) {
-            // PCM and float samples are requantized; a compressed source is decoded.
-            const bool pcm = sound_.sampleFormat.find("-bit") != std::string::npos;
-            const std::string from = sound_.exact16 ? "requantized to 16-bit"
-                                     : pcm          ? sound_.sampleFormat + " to 16-bit"
-                                           : "decoded " + sound_.sampleFormat + " to 16-bit";
+            // One verb whatever the source: PCM, float or a compressed format's samples.
+            const std::string from = sound_.exact16
+                                         ? "requantized to 16-bit"
+                                         : "requantized " + sound_.sampleFormat + " to 16-bit";
             steps_.push_back("prepared: " + from +
                              (dither ? " with TPDF dither" : ", rounded without dither"));
         }
@@ -410,6 +457,7 @@ class Preparation {
     std::optional<float> normalizeGain_;
     bool touched_ = false;
     std::vector<std::string> steps_;
+    const CutStream *cut_ = nullptr;  // of the last opening, when a cut is asked for
 };
 
 std::string RateText(double rate) {

@@ -104,7 +104,7 @@ std::string Quoted(smf::ByteSpan bytes, TextStyle style) {
 }
 
 // "1 block", "2 blocks".
-std::string Count(std::size_t n, const char *singular, const char *plural) {
+std::string Count(std::uint64_t n, const char *singular, const char *plural) {
     return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
 
@@ -221,9 +221,9 @@ std::string DescribeDevice(const DeviceMessage &m) {
             s += ": " + Count(m.block.entries.size(), "entry", "entries");
             break;
         case MessageKind::StreamData:
-            s += Printf(": stream %u, flags 0x%02X (%s), rate %u Hz, %zu stream bytes",
-                        m.streamNumber, m.flags, StreamFlagsText(m.flags).c_str(), m.rate,
-                        m.streamByteCount);
+            s += Printf(": stream %u, flags 0x%02X (%s), rate %u Hz, %s", m.streamNumber, m.flags,
+                        StreamFlagsText(m.flags).c_str(), m.rate,
+                        Count(m.streamByteCount, "stream byte", "stream bytes").c_str());
             break;
         case MessageKind::StreamEnd:
             s += Printf(": stream %u", m.streamNumber);
@@ -249,9 +249,11 @@ std::string DescribeEvent(smf::ByteSpan image, const smf::Event &e, const Device
             if (message != nullptr) {
                 return DescribeDevice(*message);
             }
-            return Printf("system exclusive, %u bytes: %s", e.dataLength, Hex(data).c_str());
+            return Printf("system exclusive, %s: %s", Count(e.dataLength, "byte", "bytes").c_str(),
+                          Hex(data).c_str());
         case smf::EventKind::SysExEscape:
-            return Printf("escape (F7), %u bytes: %s", e.dataLength, Hex(data).c_str());
+            return Printf("escape (F7), %s: %s", Count(e.dataLength, "byte", "bytes").c_str(),
+                          Hex(data).c_str());
         case smf::EventKind::Meta:
             if (e.metaType == 0x51 && data.size() == 3) {
                 const unsigned tempo = (data[0] << 16) | (data[1] << 8) | data[2];
@@ -264,8 +266,9 @@ std::string DescribeEvent(smf::ByteSpan image, const smf::Event &e, const Device
             if (e.metaType >= 0x01 && e.metaType <= 0x07) {
                 return Printf("%s %s", MetaName(e.metaType), Quoted(data, style).c_str());
             }
-            return Printf("%s (FF %02X), %u bytes%s%s", MetaName(e.metaType), e.metaType,
-                          e.dataLength, data.empty() ? "" : ": ", Hex(data).c_str());
+            return Printf("%s (FF %02X), %s%s%s", MetaName(e.metaType), e.metaType,
+                          Count(e.dataLength, "byte", "bytes").c_str(), data.empty() ? "" : ": ",
+                          Hex(data).c_str());
     }
     return {};
 }

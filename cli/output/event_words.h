@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/smf_reader.h"
@@ -23,7 +24,7 @@ std::string Hex(smf::ByteSpan bytes, std::size_t limit = 16);
 // UTF-8 characters), with \xNN for any other byte, in double quotes.
 std::string Quoted(smf::ByteSpan bytes, TextStyle style);
 // "1 block", "2 blocks".
-std::string Count(std::size_t n, const char *singular, const char *plural);
+std::string Count(std::uint64_t n, const char *singular, const char *plural);
 smf::ByteSpan AsSpan(const std::string &s);
 // "contents information", "stream data", ...
 const char *KindName(reader::MessageKind kind);

@@ -17,7 +17,8 @@ class TextRenderer final : public InspectionVisitor {
     void Begin(const Inspection &in) override {
         image_ = in.image;
         const smf::File &f = in.file;
-        out_ += Printf("%s: %zu bytes\n", in.name.c_str(), in.image.size());
+        out_ +=
+            Printf("%s: %s\n", in.name.c_str(), Count(in.image.size(), "byte", "bytes").c_str());
         if (!f.headerFound) {
             return;
         }
@@ -39,8 +40,9 @@ class TextRenderer final : public InspectionVisitor {
     }
 
     void BeginTrack(std::size_t index, const smf::Track &track) override {
-        out_ += Printf("track %zu at offset %zu: %u bytes, %zu events%s\n", index, track.offset,
-                       track.declaredLength, track.eventCount,
+        out_ += Printf("track %zu at offset %zu: %s, %s%s\n", index, track.offset,
+                       Count(track.declaredLength, "byte", "bytes").c_str(),
+                       Count(track.eventCount, "event", "events").c_str(),
                        track.endOfTrack ? "" : " (no end of track)");
         out_ += "  offset      tick  event\n";
     }
@@ -58,22 +60,23 @@ class TextRenderer final : public InspectionVisitor {
                            Hex(b).c_str(), b[2], b[3]);
         }
         if (m.kind == MessageKind::DataChunk && m.block.signatureFound) {
-            out_ += Printf("contents data block \"Dch\": code type 0x%02X, %u bytes of entries\n",
-                           m.block.codeType, m.block.declaredLength);
+            out_ +=
+                Printf("contents data block \"Dch\": code type 0x%02X, %s of entries\n",
+                       m.block.codeType, Count(m.block.declaredLength, "byte", "bytes").c_str());
             for (const reader::ContentsEntry &e : m.block.entries) {
-                out_ += "  " + Quoted(AsSpan(e.tag), style_) + " " + Quoted(e.text, style_) +
-                        Printf(" (%zu bytes)\n", e.text.size());
+                out_ += "  " + Quoted(AsSpan(e.tag), style_) + " " + Quoted(e.text, style_) + " (" +
+                        Count(e.text.size(), "byte", "bytes") + ")\n";
             }
         }
     }
 
     void Stream(const reader::Stream &st) override {
-        out_ +=
-            Printf("stream %u: %s, %s, %u Hz, %s, %zu bytes, %llu frames, %.3f s%s\n", st.number,
-                   reader::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
-                   st.rate, Count(st.blocks, "block", "blocks").c_str(), st.bytes.size(),
-                   static_cast<unsigned long long>(st.TimingFrames()), st.DurationSeconds(),
-                   st.ended ? ", closed by a stream-end message" : "");
+        out_ += Printf("stream %u: %s, %s, %u Hz, %s, %s, %s, %.3f s%s\n", st.number,
+                       reader::EncodingName(st.Encoding()), st.Channels() == 2 ? "stereo" : "mono",
+                       st.rate, Count(st.blocks, "block", "blocks").c_str(),
+                       Count(st.bytes.size(), "byte", "bytes").c_str(),
+                       Count(st.TimingFrames(), "frame", "frames").c_str(), st.DurationSeconds(),
+                       st.ended ? ", closed by a stream-end message" : "");
     }
 
     void NoteOff(const reader::DeviceReport &report) override {

@@ -5,13 +5,13 @@
 
 #include "common/file_io.h"
 #include "common/file_names.h"
+#include "output/inspect_text.h"
 #include "output/json_writer.h"
 #include "output/svg_plot.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
 #include "serve/temporary_folder.h"
 #include "tool/conversion.h"
-#include "output/inspect_text.h"
 #include "tool/inspection.h"
 #include "tool/reference_audio.h"
 #include "tool/snr.h"
@@ -234,8 +234,9 @@ std::string ConvertForPage(const PageConversionRequest &request) {
     }
     result.output = fileName;
     if (!result.ok) {
-        doc.Add("error", "orucnv: " + name + ": " +
-                             Renamed(Renamed(result.Describe(), input, name), output, fileName));
+        // The failure names its file (the sound, or the device file when writing it failed).
+        doc.Add("error", "orucnv: " + Renamed(Renamed(result.Describe(input), input, name), output,
+                                              fileName));
         return doc.Failed();
     }
     const std::string warningOfSound = "orucnv: " + name + ": warning: ";

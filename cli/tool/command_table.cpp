@@ -8,7 +8,7 @@ namespace orucnv::tool {
 namespace {
 
 constexpr std::array kCommands = {
-    Command{"convert", "INPUT... -o OUTPUT", "WAVE or AIFF sounds into device files", RunConvert},
+    Command{"convert", "INPUT... [-o OUTPUT]", "WAVE or AIFF sounds into device files", RunConvert},
     Command{"inspect", "FILE [--json]", "what a device file holds", RunInspect},
     Command{"decode", "FILE -o OUT.wav", "the device's rendition as 16-bit WAVE", RunDecode},
     Command{"preview", "INPUT -o OUT.wav",
@@ -37,8 +37,8 @@ std::string TopLevelHelp() {
         help.append("  ").append(left).append("   ").append(c.summary).append("\n");
     }
     help.append(
-        "\n'orucnv COMMAND --help' describes each command; 'orucnv --version' names the\n"
-        "versions of the tool and of the libraries it uses.\n");
+        "\n'orucnv COMMAND --help' (or 'orucnv help COMMAND') describes each command;\n"
+        "'orucnv --version' names the versions of the tool and of the libraries it uses.\n");
     return help;
 }
 

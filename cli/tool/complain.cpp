@@ -32,7 +32,8 @@ int Complain(int code, const std::string &message) {
 }
 
 void Note(const std::string &file, const std::string &note) {
-    std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(file).c_str(), Printable(note).c_str());
+    std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(file).c_str(),
+                 Printable(note).c_str());
 }
 
 }  // namespace orucnv::tool

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -18,10 +19,10 @@
 #include "reader/device_messages.h"
 #include "tool/failure.h"
 #include "tool/result_text.h"
+#include "tool/size_fit.h"
 
 namespace orucnv::tool {
 
-using common::ReadWholeFile;
 
 bool UseStandardHeaderLength(std::vector<std::uint8_t> &file) {
     constexpr std::uint8_t kDeviceHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 14};
@@ -33,15 +34,25 @@ bool UseStandardHeaderLength(std::vector<std::uint8_t> &file) {
     return true;
 }
 
-std::string ConversionResult::Describe() const {
+namespace {
+
+bool WritingFailed(std::uint32_t code) {
+    return code == ORUCNV_RESULT_CONVERTER_BIT(2) || code == ORUCNV_RESULT_CONVERTER_BIT(3);
+}
+
+}  // namespace
+
+std::string ConversionResult::Describe(const std::string &input) const {
     if (!error.empty()) {
-        return error;
+        return errorNamesFile ? error : input + ": " + error;
     }
-    // The converter could not create or write the output: say which.
-    if (code == ORUCNV_RESULT_CONVERTER_BIT(2) || code == ORUCNV_RESULT_CONVERTER_BIT(3)) {
-        return "conversion failed writing " + output + ": " + DescribeResult(code);
+    // The converter could not create or write the output: the output is named, with the
+    // system's reason when it is known.
+    if (WritingFailed(code)) {
+        return common::FailureLine(output, "conversion failed: " + DescribeResult(code),
+                                   systemError);
     }
-    return "conversion failed: " + DescribeResult(code);
+    return input + ": conversion failed: " + DescribeResult(code);
 }
 
 namespace {
@@ -86,6 +97,10 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     if (narrow && !options.standardHeader) {
         ConversionResult r = CallLibrary(image, *narrow, options);
         r.output = output;
+        if (!r.ok && WritingFailed(r.code)) {
+            // The converter says that it failed, not why: the tool asks the system itself.
+            r.systemError = common::CreationError(output);
+        }
         return r;
     }
     // The converter writes into memory and the file is written here, once, atomically as the
@@ -107,9 +122,11 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     if (r.ok && bytes && options.standardHeader && !UseStandardHeaderLength(*bytes)) {
         r.ok = false;
         r.error = output + ": the converter did not write a device-form header";
+        r.errorNamesFile = true;
     } else if (r.ok && (!bytes || !common::WriteWholeFile(output, *bytes, error))) {
         r.ok = false;
         r.error = error;
+        r.errorNamesFile = bytes.has_value();
     }
     return r;
 }
@@ -146,22 +163,61 @@ std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common:
     return std::nullopt;
 }
 
+// --max-size prepares the sound at one rate or more, under the watchdog as every preparation
+// (the work owns what it uses: a stuck decoding may outlive the call).
+FittedInput PrepareToFitWatched(prepare::InputFile file, const ConvertOptions &options,
+                                const std::string &name) {
+    struct Work {
+        prepare::InputFile file;
+        ConvertOptions options;
+        FittedInput result;
+    };
+    auto work = std::make_shared<Work>(Work{std::move(file), options, {}});
+    prepare::RunWatched(
+        [work] { work->result = PrepareToFit(work->file.bytes, work->file.origin, work->options); },
+        name);
+    return std::move(work->result);
+}
+
 ConversionResult ReadPrepareAndConvert(const std::string &input, const std::string &output,
                                        const ConvertOptions &options) {
     ConversionResult r;
     prepare::PrepareOptions prepareOptions = options.prepare.options;
     prepareOptions.pcm8 = options.Pcm8();
+    prepare::InputFile file;
+    try {
+        file = prepare::ReadInputFile(input, prepareOptions.asIs);
+    } catch (const prepare::PrepareError &e) {
+        r.error = e.what();  // names the input, with the system's reason
+        r.errorNamesFile = true;
+        return r;
+    }
     prepare::PreparedInput prepared;
     {
         // What decoder libraries print while reading it is this input's, shown as its notes.
         DecoderRemarks remarks;
+        const std::string name = input == "-" ? "standard input" : input;
         try {
-            prepared =
-                prepare::PrepareWatched(prepare::ReadInputFile(input, prepareOptions.asIs),
-                                        prepareOptions, input == "-" ? "standard input" : input);
+            if (options.maxSize) {
+                FittedInput fitted = PrepareToFitWatched(std::move(file), options, name);
+                if (!fitted.error.empty()) {
+                    r.error = std::move(fitted.error);
+                    r.notes = DecoderNotes(remarks.Finish());
+                    r.notes.insert(r.notes.end(), fitted.prepared.notes.begin(),
+                                   fitted.prepared.notes.end());
+                    return r;
+                }
+                prepared = std::move(fitted.prepared);
+            } else {
+                prepared = prepare::PrepareWatched(std::move(file), prepareOptions, name);
+            }
             if (!options.prepare.dryRun) {
                 prepare::SearchPreparedImage(prepared, options.quality);
             }
+        } catch (const prepare::PrepareUsageError &e) {
+            r.error = e.what();
+            r.usage = true;
+            return r;
         } catch (const prepare::PrepareError &e) {
             r.error = e.what();
             r.notes = DecoderNotes(remarks.Finish());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct ConvertOptions {
     bool standardHeader = false;
     // --quality: the searched encoding replaces the prepared samples (4-bit ADPCM only).
     prepare::Quality quality = prepare::Quality::Standard;
+    // The largest device file to make (--max-size): the rate is chosen to fit, or the input
+    // refused.
+    std::optional<std::uint64_t> maxSize;
 
     bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };
@@ -34,6 +38,9 @@ struct ConversionResult {
     std::int32_t value = 0;             // OruCnv's return value
     std::uint32_t code = 0;             // the result code when the call failed
     std::string error;                  // a failure before the call: reading or preparing the input
+    bool errorNamesFile = false;        // the error begins with the file it is about
+    bool usage = false;                 // the error is the request's fault (a cut past the end)
+    int systemError = 0;                // the system's reason for a failed write, when known
     std::vector<std::string> notes;     // what preparation did, one line each
     std::vector<std::string> warnings;  // what the user may not expect of the result
     std::string output;                 // the output as the user knows it, for failures
@@ -42,7 +49,9 @@ struct ConversionResult {
     std::uint32_t rate = 0;
     std::uint16_t channels = 0;
     bool passedThrough = false;
-    std::string Describe() const;  // one line: the failure and its meaning
+    // One line, "FILE: what failed: reason", naming the file once: `input`, or the output when
+    // writing it failed.
+    std::string Describe(const std::string &input) const;
 };
 
 // Decoder libraries' own lines as notes of the input ("decoder: ...").

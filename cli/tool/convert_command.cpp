@@ -1,8 +1,11 @@
-// orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N] [--class N]
-//                [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]
+// orucnv convert INPUT... [-o OUTPUT] [--mode WORD | --pcm8] [--code-type N] [--class N]
+//                [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N] [-n] [-q | -v]
+//                [--start TIME] [--duration TIME] [--fade-in TIME] [--fade-out TIME]
+//                [--max-size SIZE]
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,10 +20,12 @@
 #include "common/file_read.h"
 #include "common/numbers.h"
 #include "orucnv/converter.h"
+#include "output/progress_line.h"
 #include "platform/batch_support.h"
 #include "platform/captured_output.h"
 #include "platform/console.h"
 #include "platform/decoder_remarks.h"
+#include "platform/terminal.h"
 #include "prepare/prepare_options.h"
 #include "reader/contents_block.h"
 #include "tool/commands.h"
@@ -29,6 +34,7 @@
 #include "tool/options.h"
 #include "tool/overwrite_guard.h"
 #include "tool/quality_option.h"
+#include "tool/size_fit.h"
 
 namespace orucnv::tool {
 
@@ -37,13 +43,16 @@ using common::NativePath;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv convert INPUT... -o OUTPUT [--mode WORD | --pcm8] [--code-type N]\n"
+    "usage: orucnv convert INPUT... [-o OUTPUT] [--mode WORD | --pcm8] [--code-type N]\n"
     "                      [--class N] [--tag TAG=TEXT]... [--tag-file TAG=PATH]... [--jobs N]\n"
-    "                      [--standard-header] [--quality LEVEL] [-q]\n"
+    "                      [--standard-header] [--quality LEVEL] [-n] [-q | -v] [--start TIME]\n"
+    "                      [--duration TIME] [--fade-in TIME] [--fade-out TIME] [--max-size SIZE]\n"
     "\n"
     "Converts sounds into device files. With one INPUT, OUTPUT is the file to\n"
     "write (or a folder to write INPUT's stem.mid into); with several, OUTPUT is a folder and\n"
-    "each INPUT becomes <stem>.mid there, converted in parallel. '-' is standard input or output.\n"
+    "each INPUT becomes <stem>.mid there, converted in parallel. Without -o each INPUT becomes\n"
+    "<stem>.mid beside it. '-' is standard input or output; standard input needs -o.\n"
+    "An existing output is replaced (atomically) unless -n is given.\n"
     "\n";
 constexpr const char *kFooter =
     "\n"
@@ -62,6 +71,9 @@ struct Request {
     std::vector<TagFile> tagFiles;
     unsigned jobs = 0;
     bool quiet = false;
+    bool verbose = false;    // a batch's notes on each input
+    bool noClobber = false;  // an existing output is left alone
+    std::set<int> slots;     // the text slots given so far, by --tag or --tag-file
 };
 
 constexpr const char *kTagRule = "the tag must be one of VN CN CA ST AN WW SW AW CR GR MI CD UD";
@@ -112,6 +124,12 @@ void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
             byteValue(r.options.classByte));
 }
 
+// A slot holds one text: a second one for it is refused rather than one of them dropped.
+std::string TwiceRefusal(int slot) {
+    return std::string(reader::kContentsTags[static_cast<std::size_t>(slot)]) +
+           " is given a text twice (by --tag or --tag-file)";
+}
+
 // --tag and --tag-file: the contents texts.
 void DeclareTexts(OptionParser &p, Request &r) {
     p.Value("tag", 0, "TAG=TEXT", "TAG=TEXT",
@@ -121,6 +139,9 @@ void DeclareTexts(OptionParser &p, Request &r) {
                 const int slot = SplitTag(v, text);
                 if (slot < 0) {
                     return std::string(kTagRule);
+                }
+                if (!r.slots.insert(slot).second) {
+                    return TwiceRefusal(slot);
                 }
                 // The library takes typed texts in the user's character set.
                 r.options.texts[static_cast<std::size_t>(slot)] =
@@ -133,6 +154,9 @@ void DeclareTexts(OptionParser &p, Request &r) {
                 const int slot = SplitTag(v, path);
                 if (slot < 0) {
                     return std::string(kTagRule);
+                }
+                if (!r.slots.insert(slot).second) {
+                    return TwiceRefusal(slot);
                 }
                 r.tagFiles.push_back({slot, path});
                 return std::string();
@@ -154,8 +178,62 @@ void DeclareRun(OptionParser &p, Request &r) {
            "write the standard header length 6, for desktop MIDI software; the\n"
            "device expects the default device form (length 14)",
            [&r] { r.options.standardHeader = true; });
+    p.Flag("no-clobber", 'n',
+           "leave an existing output alone: one input fails, a batch skips it\n"
+           "(without -n an existing output is replaced)",
+           [&r] { r.noClobber = true; });
     p.Flag("quiet", 'q', "errors only: no notes on the input, its preparation or progress",
            [&r] { r.quiet = true; });
+    p.Flag("verbose", 'v', "in a batch, the notes on each input's preparation too",
+           [&r] { r.verbose = true; });
+}
+
+// --start, --duration, --fade-in, --fade-out and --max-size: the part of the sound kept, its
+// fades, and the size the device file must fit.
+void DeclareCut(OptionParser &p, Request &r) {
+    prepare::CutOptions &cut = r.options.prepare.options.cut;
+    const auto time = [](const char *what, const auto &take) {
+        return [what, take](const std::string &v) {
+            const auto seconds = prepare::ParseTime(v);
+            if (!seconds) {
+                return std::string(
+                    "not a time (seconds such as 12.5, or M:SS.fff such as "
+                    "1:02.5)");
+            }
+            return take(*seconds) ? std::string() : std::string(what);
+        };
+    };
+    p.Value("start", 0, "TIME", "a time", "keep the sound from TIME on (seconds, or M:SS.fff)",
+            time("", [&cut](double s) {
+                cut.start = s;
+                return true;
+            }));
+    p.Value("duration", 0, "TIME", "a time", "keep TIME of the sound (from --start)",
+            time("not a duration above zero", [&cut](double s) {
+                cut.duration = s;
+                return s > 0.0;
+            }));
+    p.Value("fade-in", 0, "TIME", "a time", "fade in from silence over TIME (raised cosine)",
+            time("", [&cut](double s) {
+                cut.fadeIn = s;
+                return true;
+            }));
+    p.Value("fade-out", 0, "TIME", "a time", "fade out to silence over TIME (raised cosine)",
+            time("", [&cut](double s) {
+                cut.fadeOut = s;
+                return true;
+            }));
+    p.Value("max-size", 0, "SIZE", "a size",
+            "the device file at most SIZE bytes (K, M: 1024-based): the highest\n"
+            "rate whose file fits, or a failure naming the duration that fits",
+            [&r](const std::string &v) {
+                const auto size = ParseSize(v);
+                if (!size) {
+                    return std::string("not a size from 1 byte to 4 GiB (bytes, or K or M)");
+                }
+                r.options.maxSize = size;
+                return std::string();
+            });
 }
 
 // The options of convert, declared once for the parse and the help, in the help's order.
@@ -170,6 +248,7 @@ OptionParser ConvertOptionsParser(Request &r, bool &modeGiven, bool &pcm8) {
     DeclareQuality(p, r.options.quality);
     DeclareTexts(p, r);
     DeclareRun(p, r);
+    DeclareCut(p, r);
     DeclarePreparation(p, r.options.prepare);
     return p;
 }
@@ -189,8 +268,8 @@ std::string RequestProblem(const Request &r, bool modeGiven, bool pcm8) {
     if (r.inputs.empty()) {
         return "no input given";
     }
-    if (r.output.empty()) {
-        return "no output given (-o)";
+    if (r.output.empty() && std::count(r.inputs.begin(), r.inputs.end(), "-") > 0) {
+        return "standard input ('-') needs -o FILE";
     }
     const bool standardInput = std::count(r.inputs.begin(), r.inputs.end(), "-") > 0;
     if (standardInput && std::any_of(r.tagFiles.begin(), r.tagFiles.end(),
@@ -232,10 +311,11 @@ std::string ReadTagFile(const std::string &path) {
     common::ReadLimits limits;
     limits.most = kTagFileBytes;
     limits.stopAtMost = true;
+    limits.what = "the tag file";
     std::string error;
     const auto input = common::ReadInput(path, error, limits);
     if (!input) {
-        Fail("--tag-file: " + error);
+        Fail(error);
     }
     return std::string(input->bytes.begin(), input->bytes.end());
 }
@@ -258,6 +338,11 @@ std::vector<std::string> InputsOf(const Request &r) {
 std::string StemName(const std::string &input) {
     std::string stem = NameOf(NativePath(input).stem());
     return (stem.empty() ? std::string("output") : stem) + ".mid";
+}
+
+// Where an input goes without -o: <stem>.mid in the input's own folder.
+std::string BesideInput(const std::string &input) {
+    return NameOf(NativePath(input).parent_path() / NativePath(StemName(input)));
 }
 
 void PrintNotes(const std::string &input, const ConversionResult &r, bool quiet) {
@@ -300,7 +385,7 @@ int ConvertToStandardOutput(const std::string &input, const ConvertOptions &opti
     auto bytes = captured.Take(error);
     PrintNotes(input, r, quiet);
     if (!r.ok) {
-        Fail(input + ": " + r.Describe());
+        throw Failure(r.usage ? kExitUsage : kExitFailure, r.Describe(input));
     }
     PrintWarnings(input, r, quiet);
     if (options.prepare.dryRun) {
@@ -319,11 +404,14 @@ int ConvertToStandardOutput(const std::string &input, const ConvertOptions &opti
 int ConvertOne(const Request &r) {
     const std::string &input = r.inputs.front();
     std::error_code ec;
-    std::string output = r.output;
+    std::string output = r.output.empty() ? BesideInput(input) : r.output;
     if (output != "-" && std::filesystem::is_directory(NativePath(output), ec)) {
         output = NameOf(NativePath(output) / NativePath(StemName(input)));
     }
     RefuseOverwritingInputs("convert", InputsOf(r), {output});
+    if (r.noClobber && OutputExists(output)) {
+        Fail(ExistsLine(output, "not replaced"));
+    }
     PrintTextWarnings(r);
     if (output == "-") {
         return ConvertToStandardOutput(input, r.options, r.quiet);
@@ -331,41 +419,54 @@ int ConvertOne(const Request &r) {
     const ConversionResult result = ConvertFile(input, output, r.options);
     PrintNotes(input, result, r.quiet);
     if (!result.ok) {
-        Fail(input + ": " + result.Describe());
+        throw Failure(result.usage ? kExitUsage : kExitFailure, result.Describe(input));
     }
     PrintWarnings(input, result, r.quiet);
     if (r.options.prepare.dryRun || r.quiet) {
         return kExitSuccess;
     }
-    std::printf("%s -> %s (%d bytes)\n", Printable(input).c_str(), Printable(output).c_str(),
-                result.value);
+    std::printf("%s -> %s (%d %s)\n", Printable(input).c_str(), Printable(output).c_str(),
+                result.value, result.value == 1 ? "byte" : "bytes");
     return kExitSuccess;
 }
 
 // Shows progress on standard error when it is a terminal (and not quiet), and failures always.
+// The bar fits the terminal's width and names the file begun last and the time left.
 class Progress {
   public:
-    Progress(std::size_t total, bool bar, bool quiet)
-        : total_(total), bar_(bar && !quiet), quiet_(quiet) {
+    struct Say {
+        bool bar = false;
+        bool quiet = false;
+        bool notes = false;  // each input's notes on its preparation
+    };
+
+    Progress(std::size_t total, Say say)
+        : total_(total), say_(say), begun_(std::chrono::steady_clock::now()) {
+        say_.bar = say_.bar && !say_.quiet;
+        Draw();
+    }
+
+    void Started(const std::string &input) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        current_ = input;
         Draw();
     }
 
     void Finished(const std::string &input, const ConversionResult &r) {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
-        if (!r.notes.empty() && !quiet_) {
+        if (say_.notes && !r.notes.empty() && !say_.quiet) {
             Clear();
         }
-        PrintNotes(input, r, quiet_);
-        if (!r.warnings.empty() && !quiet_) {
+        PrintNotes(input, r, say_.quiet || !say_.notes);
+        if (!r.warnings.empty() && !say_.quiet) {
             Clear();
         }
-        PrintWarnings(input, r, quiet_);
+        PrintWarnings(input, r, say_.quiet);
         if (!r.ok) {
             ++failed_;
             Clear();
-            std::fprintf(DiagnosticFile(), "orucnv: %s: %s\n", Printable(input).c_str(),
-                         Printable(r.Describe()).c_str());
+            std::fprintf(DiagnosticFile(), "orucnv: %s\n", Printable(r.Describe(input)).c_str());
         }
         Draw();
     }
@@ -378,69 +479,125 @@ class Progress {
     }
 
   private:
-    static constexpr int kWidth = 30;
+    // A terminal that does not say its width is taken as the traditional 80 columns; the last
+    // column stays empty, so no terminal wraps the line.
+    static std::size_t Columns() {
+        const std::size_t columns = StandardErrorColumns();
+        return (columns != 0 ? columns : 80) - 1;
+    }
 
     void Clear() {
-        if (bar_) {
-            std::fprintf(DiagnosticFile(), "\r%*s\r", kWidth + 24, "");
+        if (say_.bar && drawn_) {
+            std::fputs(EraseLine(Columns()).c_str(), DiagnosticFile());
+            drawn_ = false;
         }
     }
+
     void Draw() {
-        if (!bar_) {
+        if (!say_.bar) {
             return;
         }
-        const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
-        std::fprintf(DiagnosticFile(), "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, '.').c_str(), done_, total_);
+        std::optional<double> left;
+        if (done_ != 0) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begun_;
+            left =
+                elapsed.count() / static_cast<double>(done_) * static_cast<double>(total_ - done_);
+        }
+        const std::size_t columns = Columns();
+        const std::string line = output::ProgressLine(
+            columns, done_, total_, done_ < total_ ? Printable(current_) : std::string(), left);
+        std::fputs((EraseLine(columns) + line).c_str(), DiagnosticFile());
         std::fflush(DiagnosticFile());
+        drawn_ = true;
     }
 
     std::mutex mutex_;
     std::size_t total_;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
-    bool bar_;
-    bool quiet_;
+    std::string current_;
+    Say say_;
+    std::chrono::steady_clock::time_point begun_;
+    bool drawn_ = false;
 };
 
-int ConvertMany(const Request &r) {
-    std::error_code ec;
-    const std::filesystem::path folder = NativePath(r.output);
-    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
-        FailUsage("with several inputs -o names a folder; " + r.output + " is a file");
-    }
-    const bool dryRun = r.options.prepare.dryRun;
-    if (!dryRun) {
-        std::filesystem::create_directories(folder, ec);
-    }
-    if (!dryRun && !std::filesystem::is_directory(folder, ec)) {
-        Fail("cannot create the output folder " + r.output);
-    }
+// Where each input of a batch goes: into the folder -o names (made when missing), or beside the
+// input. Nothing, after the line saying why, when the batch cannot go on.
+struct Batch {
     std::vector<std::string> outputs;
-    std::set<std::string> seen;
-    for (const std::string &input : r.inputs) {
-        outputs.push_back(NameOf(folder / NativePath(StemName(input))));
-        if (!seen.insert(outputs.back()).second) {
-            FailUsage("two inputs would both be written to " + outputs.back());
+    std::string where;  // "into device/", "beside their inputs"
+};
+
+void PlanBatch(const Request &r, Batch &batch) {
+    std::error_code ec;
+    const bool dryRun = r.options.prepare.dryRun;
+    if (r.output.empty()) {
+        batch.where = "beside their inputs";
+        for (const std::string &input : r.inputs) {
+            batch.outputs.push_back(BesideInput(input));
+        }
+    } else {
+        const std::filesystem::path folder = NativePath(r.output);
+        if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
+            FailUsage("with several inputs -o names a folder; " + r.output + " is a file");
+        }
+        if (!dryRun) {
+            std::filesystem::create_directories(folder, ec);
+        }
+        if (!dryRun && !std::filesystem::is_directory(folder, ec)) {
+            Fail(r.output + ": cannot create the folder: " +
+                 (ec ? ec.message() : std::string("not a folder")));
+        }
+        batch.where = "into " + r.output;
+        for (const std::string &input : r.inputs) {
+            batch.outputs.push_back(NameOf(folder / NativePath(StemName(input))));
         }
     }
-    RefuseOverwritingInputs("convert", InputsOf(r), outputs);
+    std::set<std::string> seen;
+    for (const std::string &output : batch.outputs) {
+        if (!seen.insert(output).second) {
+            FailUsage("two inputs would both be written to " + output);
+        }
+    }
+    RefuseOverwritingInputs("convert", InputsOf(r), batch.outputs);
+}
+
+int ConvertMany(const Request &r) {
+    Batch batch;
+    PlanBatch(r, batch);
+    // -n: the inputs whose output exists are skipped, each named (unless quiet) and counted.
+    std::vector<std::size_t> todo;
+    std::size_t skipped = 0;
+    for (std::size_t i = 0; i < r.inputs.size(); ++i) {
+        if (r.noClobber && OutputExists(batch.outputs[i])) {
+            ++skipped;
+            if (!r.quiet) {
+                Complain(kExitSuccess, ExistsLine(batch.outputs[i], "skipped"));
+            }
+            continue;
+        }
+        todo.push_back(i);
+    }
     PrintTextWarnings(r);
     // Workers that each load and free the converter, and map and unmap their buffers, for
     // every file would wait on each other in the kernel.
     KeepFreedMemoryForReuse();
     const PinnedLibrary converter(CNV_LIBRARY_NAME);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, r.inputs.size());
-    Progress progress(r.inputs.size(), StandardErrorIsTerminal(), r.quiet);
+    const std::size_t workers = std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, todo.size());
+    // A dry run's notes are what it is asked for.
+    Progress progress(todo.size(),
+                      {StandardErrorIsTerminal(), r.quiet, r.verbose || r.options.prepare.dryRun});
     std::atomic<std::size_t> next{0};
     {
         std::vector<std::jthread> threads;
         for (std::size_t w = 0; w < workers; ++w) {
             threads.emplace_back([&] {
-                for (std::size_t i = next++; i < r.inputs.size(); i = next++) {
-                    progress.Finished(r.inputs[i], ConvertFile(r.inputs[i], outputs[i], r.options));
+                for (std::size_t k = next++; k < todo.size(); k = next++) {
+                    const std::size_t i = todo[k];
+                    progress.Started(r.inputs[i]);
+                    progress.Finished(r.inputs[i],
+                                      ConvertFile(r.inputs[i], batch.outputs[i], r.options));
                 }
             });
         }
@@ -450,8 +607,11 @@ int ConvertMany(const Request &r) {
     if (failed == 0 && r.quiet) {
         return kExitSuccess;
     }
-    std::fprintf(DiagnosticFile(), "orucnv: %zu of %zu converted into %s, %zu failed\n",
-                 r.inputs.size() - failed, r.inputs.size(), Printable(r.output).c_str(), failed);
+    const std::string skips =
+        skipped == 0 ? std::string() : ", " + std::to_string(skipped) + " skipped as they exist";
+    std::fprintf(DiagnosticFile(), "orucnv: %zu of %zu converted %s%s, %zu failed\n",
+                 todo.size() - failed, r.inputs.size(), Printable(batch.where).c_str(),
+                 skips.c_str(), failed);
     return failed == 0 ? kExitSuccess : kExitFailure;
 }
 

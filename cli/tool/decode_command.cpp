@@ -16,7 +16,7 @@ using reader::DecodeDeviceFile;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv decode FILE -o OUT.wav\n"
+    "usage: orucnv decode FILE -o OUT.wav [-n] [-q]\n"
     "\n"
     "Writes the device file's stream as the device plays it: 4-bit ADPCM reconstructed with\n"
     "the device's predictor and step, 8-bit PCM widened, as 16-bit PCM WAVE at the stream's\n"
@@ -31,12 +31,15 @@ constexpr const char *kFooter =
 int RunDecode(const Arguments &args) {
     std::string output;
     bool quiet = false;
+    bool noClobber = false;
     OptionParser parser;
     parser.Value("output", 'o', "PATH", "a path", "the WAVE file to write",
                  [&output](const std::string &v) {
                      output = v;
                      return std::string();
                  });
+    parser.Flag("no-clobber", 'n', "leave an existing OUT.wav alone and fail",
+                [&noClobber] { noClobber = true; });
     parser.Flag("quiet", 'q', "errors only: no warnings about the stream",
                 [&quiet] { quiet = true; });
     const CommandLine taken = TakeCommandLine(parser, "decode", args, kUsage, kFooter);
@@ -52,6 +55,9 @@ int RunDecode(const Arguments &args) {
     }
     const std::string &input = operands.front();
     RefuseOverwritingInputs("decode", {input}, {output});
+    if (const std::string refused = RefuseClobbering({output}); noClobber && !refused.empty()) {
+        Fail(refused);
+    }
     std::string error;
     const auto decoded = DecodeDeviceFile(ReadFile(input), error);
     if (!decoded) {

@@ -1,7 +1,9 @@
 // orucnv inspect FILE [--json]
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 
+#include "common/file_io.h"
 #include "output/inspect_json.h"
 #include "output/inspect_text.h"
 #include "tool/commands.h"
@@ -14,7 +16,7 @@ namespace orucnv::tool {
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv inspect FILE [--json]\n"
+    "usage: orucnv inspect FILE [--json] [-q]\n"
     "\n"
     "Shows what a device file (or any Standard MIDI File) holds: the header and the form of\n"
     "its length field, every event of every track, the device messages decoded (contents\n"
@@ -45,10 +47,15 @@ output::TextStyle TerminalTextStyle() {
 
 int RunInspect(const Arguments &args) {
     bool json = false;
+    bool quiet = false;
     OptionParser parser;
     parser.Flag("json", 0,
                 "the same as one JSON document (texts kept byte for byte in every\nlocale)",
                 [&json] { json = true; });
+    parser.Flag("quiet", 'q',
+                "errors only: no report, each damage found as one line on standard\nerror (the "
+                "exit status says whether there was any)",
+                [&quiet] { quiet = true; });
     const CommandLine taken = TakeCommandLine(parser, "inspect", args, kUsage, kFooter);
     if (taken.exit) {
         return *taken.exit;
@@ -63,11 +70,20 @@ int RunInspect(const Arguments &args) {
     const std::string &path = operands.front();
     const std::vector<std::uint8_t> image = ReadFile(path);
     const Inspection inspection = Inspect(path, image);
+    if (quiet) {
+        for (const smf::Finding &f : inspection.file.findings) {
+            if (f.severity == smf::Severity::Error) {
+                Note(path, "damage at offset " + std::to_string(f.offset) + ": " + f.message);
+            }
+        }
+        return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
+    }
+    errno = 0;
     const bool written = json
                              ? output::WriteInspectionJson(inspection, stdout)
                              : output::WriteInspectionText(inspection, TerminalTextStyle(), stdout);
     if (std::fflush(stdout) != 0 || !written) {
-        Fail("inspect: cannot write the report to standard output");
+        Fail(common::FailureLine("standard output", "cannot write the report", errno));
     }
     return inspection.file.HasErrors() ? kExitFailure : kExitSuccess;
 }

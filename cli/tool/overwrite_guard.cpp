@@ -1,10 +1,12 @@
 #include "tool/overwrite_guard.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <utility>
 
 #include "common/file_identity.h"
+#include "common/file_names.h"
 #include "tool/failure.h"
 
 namespace orucnv::tool {
@@ -32,6 +34,28 @@ void RefuseOverwritingInputs(const std::string &command, const std::vector<std::
             }
         }
     }
+}
+
+bool OutputExists(const std::string &output) {
+    if (output.empty() || output == "-") {
+        return false;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(common::NativePath(output), ec);
+    return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
+std::string ExistsLine(const std::string &output, const char *outcome) {
+    return output + ": it exists, " + outcome + " (--no-clobber)";
+}
+
+std::string RefuseClobbering(const std::vector<std::string> &outputs) {
+    for (const std::string &output : outputs) {
+        if (OutputExists(output)) {
+            return ExistsLine(output, "not replaced");
+        }
+    }
+    return {};
 }
 
 }  // namespace orucnv::tool

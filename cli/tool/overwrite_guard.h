@@ -12,4 +12,11 @@ namespace orucnv::tool {
 void RefuseOverwritingInputs(const std::string &command, const std::vector<std::string> &inputs,
                              const std::vector<std::string> &outputs);
 
+// -n/--no-clobber: whether anything, a dangling link too, has the output's name ("-" and "" never).
+bool OutputExists(const std::string &output);
+// "OUTPUT: it exists, <outcome> (--no-clobber)".
+std::string ExistsLine(const std::string &output, const char *outcome);
+// The line refusing the first of the outputs that exists, or "".
+std::string RefuseClobbering(const std::vector<std::string> &outputs);
+
 }  // namespace orucnv::tool

@@ -30,7 +30,8 @@ using common::Bytes;
 namespace {
 
 constexpr const char *kUsage =
-    "usage: orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]\n"
+    "usage: orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg] [-n] "
+    "[-q]\n"
     "\n"
     "Converts INPUT (4-bit ADPCM, or 8-bit PCM with --pcm8), decodes the result as the device\n"
     "plays it into OUT.wav, and prints the signal-to-noise ratio of that rendition against\n"
@@ -46,6 +47,7 @@ struct Request {
     std::string plot;
     bool pcm8 = false;
     bool quiet = false;
+    bool noClobber = false;
     prepare::PrepareFlags prepare;
     prepare::Quality quality = prepare::Quality::Standard;
 };
@@ -64,6 +66,8 @@ OptionParser PreviewOptionsParser(Request &r) {
     p.Flag("pcm8", 0, "8-bit PCM instead of 4-bit ADPCM", [&r] { r.pcm8 = true; });
     p.Value("plot", 0, "FILE.svg", "a path",
             "draw the input, the rendition and their difference as SVG", path(r.plot));
+    p.Flag("no-clobber", 'n', "leave an existing OUT.wav or FILE.svg alone and fail",
+           [&r] { r.noClobber = true; });
     p.Flag("quiet", 'q', "errors only: no notes on the input or its preparation",
            [&r] { r.quiet = true; });
     DeclarePreparation(p, r.prepare);
@@ -93,6 +97,10 @@ std::optional<int> ParseRequest(const Arguments &args, Request &r) {
     }
     r.input = operands.front();
     RefuseOverwritingInputs("preview", {r.input}, {r.output, r.plot});
+    if (const std::string refused = RefuseClobbering({r.output, r.plot});
+        r.noClobber && !refused.empty()) {
+        Fail(refused);
+    }
     return std::nullopt;
 }
 
@@ -107,7 +115,7 @@ reader::DecodedFile Rendition(const Request &r, const prepare::PreparedInput &pr
     std::string error;
     const auto deviceFile = captured.Take(error);
     if (!result.ok) {
-        Fail(r.input + ": " + result.Describe());
+        throw Failure(result.usage ? kExitUsage : kExitFailure, result.Describe(r.input));
     }
     if (!deviceFile) {
         Fail(error);
@@ -152,6 +160,12 @@ void WriteAndReport(const Request &r, const reader::PcmAudio &input,
 std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Request &r) {
     prepare::PrepareOptions how = r.prepare.options;
     how.pcm8 = r.pcm8;
+    prepare::InputFile input;
+    try {
+        input = prepare::ReadInputFile(r.input, how.asIs);
+    } catch (const prepare::PrepareError &e) {
+        Fail(e.what());  // names the input, with the system's reason
+    }
     // What decoder libraries print while reading it is this input's, shown as its notes.
     DecoderRemarks remarks;
     const auto sayRemarks = [&] {
@@ -162,7 +176,6 @@ std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Reque
         }
     };
     try {
-        prepare::InputFile input = prepare::ReadInputFile(r.input, how.asIs);
         // The input's bytes stay for the comparison: preparation gets a copy it may keep.
         prepare::PreparedInput prepared =
             prepare::PrepareWatched(prepare::InputFile{input.bytes, input.origin}, how, r.input);

@@ -25,8 +25,8 @@ reader::PcmAudio Sixteen(const prepare::AudioFrames &frames) {
 }  // namespace
 
 std::optional<reader::PcmAudio> ReferenceAudio(std::span<const std::uint8_t> input,
-                                                  bool passedThrough, std::uint32_t rate,
-                                                  std::uint16_t channels, std::string &error) {
+                                               bool passedThrough, std::uint32_t rate,
+                                               std::uint16_t channels, std::string &error) {
     try {
         if (passedThrough) {
             return Sixteen(prepare::DecodeNativePcm(input));

@@ -14,7 +14,7 @@ namespace orucnv::tool {
 // before preparation, brought to the rate and channel count of the prepared image. Nothing,
 // with the reason in `error`, when the input cannot be decoded.
 std::optional<reader::PcmAudio> ReferenceAudio(std::span<const std::uint8_t> input,
-                                                  bool passedThrough, std::uint32_t rate,
-                                                  std::uint16_t channels, std::string &error);
+                                               bool passedThrough, std::uint32_t rate,
+                                               std::uint16_t channels, std::string &error);
 
 }  // namespace orucnv::tool

@@ -3,6 +3,7 @@
 // converter, inspected, and decoded back to the samples the device plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -230,15 +231,39 @@ TEST(EndToEndBatchTest, ShowsAProgressBarOnATerminal) {
             0);
         command += " " + testing::ShellQuote(in);
     }
-    command += " -o " + testing::ShellQuote(folder / "out") + " 2>&1";
-    // script(1) gives the command a terminal; its output is what the terminal showed.
+    command += " -o " + testing::ShellQuote(folder / "out") + " --jobs 1 2>&1";
+    // script(1) gives the command a terminal of 40 columns; its output is what the terminal
+    // showed.
     const std::string log = folder / "terminal.log";
-    ASSERT_EQ(Shell("script -qec " + testing::ShellQuote(command) + " " + testing::ShellQuote(log)),
+    ASSERT_EQ(Shell("script -qec " + testing::ShellQuote("stty cols 40; " + command) + " " +
+                    testing::ShellQuote(log)),
               0);
     const std::string shown = testing::Slurp(log);
-    EXPECT_NE(shown.find("\r[##########"), std::string::npos) << shown;
+    // Each drawing erases the line with the terminal's own erase and fits 39 columns, so the
+    // terminal never wraps it onto a line of its own.
+    const std::string erase = "\r\x1B[K";
+    std::vector<std::string> drawn;
+    for (std::size_t at = shown.find(erase); at != std::string::npos;) {
+        const std::size_t from = at + erase.size();
+        at = shown.find(erase, from);
+        const std::string line =
+            shown.substr(from, (at == std::string::npos ? shown.size() : at) - from);
+        if (!line.empty() && line[0] == '[') {
+            drawn.push_back(line);
+        }
+    }
+    ASSERT_FALSE(drawn.empty()) << shown;
+    for (const std::string &line : drawn) {
+        EXPECT_LE(line.size(), 39u) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+    // The file being converted, cut at its start to fit, and the time left once it is known.
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string &l) {
+        return l.find("] 1/3 ") != std::string::npos && l.find(" left ...") != std::string::npos &&
+               l.find(".wav") != std::string::npos;
+    })) << shown;
     EXPECT_NE(shown.find("] 3/3"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("3 of 3 converted"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(erase + "orucnv: 3 of 3 converted"), std::string::npos) << shown;
 }
 
 TEST(EndToEndPipeTest, ConvertsFromStandardInputToStandardOutput) {

@@ -31,7 +31,9 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate"},
-        {"convert", wav},
+        {"--version", "x"},
+        {"help", "frobnicate"},
+        {"convert", "-"},
         {"convert", "-o", out},
         {"convert", wav, "-o", out, "--code-type", "256"},
         {"convert", wav, "-o", out, "--code-type", "-1"},
@@ -42,6 +44,22 @@ TEST(ToolTest, UsageErrorsExitTwoWithOneLine) {
         {"convert", wav, "-o", out, "--tag", "XX=text"},
         {"convert", wav, "-o", out, "--tag", "ST"},
         {"convert", wav, "-o", out, "--tag-file", "QQ=" + wav},
+        // A slot holds one text: a second one is refused, not silently dropped.
+        {"convert", wav, "-o", out, "--tag", "ST=a", "--tag", "st=b"},
+        {"convert", wav, "-o", out, "--tag", "CR=a", "--tag-file", "CR=" + wav},
+        // Times and sizes that are no such thing, and a cut that keeps nothing: the sound is
+        // four frames (0.5 ms) long.
+        {"convert", wav, "-o", out, "--duration", "0"},
+        {"convert", wav, "-o", out, "--duration", "-1"},
+        {"convert", wav, "-o", out, "--start", "1:75"},
+        {"convert", wav, "-o", out, "--start", "ten"},
+        {"convert", wav, "-o", out, "--fade-in", "1:2"},
+        {"convert", wav, "-o", out, "--start", "1"},
+        {"convert", wav, "-o", out, "--fade-out", "0.001"},
+        {"convert", wav, "-o", out, "--start", "0.0002", "--fade-in", "0.0004"},
+        {"convert", wav, "-o", out, "--max-size", "0"},
+        {"convert", wav, "-o", out, "--max-size", "12Q"},
+        {"convert", wav, "-o", out, "--max-size", "5G"},
         {"convert", wav, "-o", out, "--jobs", "0"},
         {"convert", wav, "-o", out, "--bogus"},
         {"convert", wav, "-o"},
@@ -213,6 +231,8 @@ TEST(ToolTest, FailuresExitOneWithTheCodeAndItsMeaning) {
     const testing::ScratchFolder folder("failures");
     const std::string wav = folder / "in.wav";
     testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 1, 2, 3})));
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
     const std::string out = folder / "out.mid";
     struct Case {
         std::vector<std::string> args;
@@ -223,15 +243,32 @@ TEST(ToolTest, FailuresExitOneWithTheCodeAndItsMeaning) {
          R"(^orucnv: .*in\.wav: conversion failed: 0xFAF00000 \(code type .*\)\n$)"},
         {{"convert", wav, "-o", out, "--class", "0xF7"}, R"(0xFAF00000 \(.*class byte)"},
         {{"convert", wav, "-o", out, "--mode", "0x5200"}, R"(0xFAF00002 \(mode byte)"},
-        {{"convert", folder / "missing.wav", "-o", out}, R"(cannot open .*missing\.wav)"},
+        // One form everywhere: the file named once, what failed, the system's words.
+        {{"convert", folder / "missing.wav", "-o", out},
+         R"(^orucnv: [^ ]*/missing\.wav: cannot open: No such file or directory\n$)"},
         {{"convert", wav, "-o", out, "--tag-file", "ST=" + (folder / "nothing.txt")},
-         R"(--tag-file: cannot open)"},
-        {{"inspect", folder / "missing.mid"}, R"(cannot open)"},
-        {{"decode", folder / "missing.mid", "-o", folder / "x.wav"}, R"(cannot open)"},
+         R"(^orucnv: [^ ]*/nothing\.txt: cannot open the tag file: No such file or directory\n$)"},
+        {{"inspect", folder / "missing.mid"},
+         R"(^orucnv: [^ ]*/missing\.mid: cannot open: No such file or directory\n$)"},
+        {{"decode", folder / "missing.mid", "-o", folder / "x.wav"},
+         R"(^orucnv: [^ ]*/missing\.mid: cannot open: No such file or directory\n$)"},
         {{"decode", wav, "-o", folder / "x.wav"}, R"(damaged at offset 0.*nothing decoded)"},
-        {{"preview", folder / "missing.wav", "-o", folder / "x.wav"}, R"(cannot open)"},
+        {{"preview", folder / "missing.wav", "-o", folder / "x.wav"},
+         R"(^orucnv: [^ ]*/missing\.wav: cannot open: No such file or directory\n$)"},
+        {{"inspect", folder.Path().string()}, R"(^orucnv: [^ ]*: cannot read: Is a directory\n$)"},
+        // The converter's code stays, with the reason the tool finds beside it.
         {{"convert", wav, "-o", folder / "no/such/out.mid"},
-         R"(^orucnv: .*in\.wav: conversion failed writing .*/no/such/out\.mid: 0x5A000103 )"},
+         R"(^orucnv: [^ ]*/no/such/out\.mid: conversion failed: 0x5A000103 \(.*\): No such file or directory\n$)"},
+        {{"convert", wav, "-o", wav + "/out.mid"},
+         R"(^orucnv: [^ ]*/in\.wav/out\.mid: conversion failed: 0x5A000103 \(.*\): Not a directory\n$)"},
+        {{"decode", mid, "-o", folder / "no/such/x.wav"},
+         R"(^orucnv: [^ ]*/no/such/x\.wav: cannot create: No such file or directory\n$)"},
+        {{"decode", mid, "-o", folder.Path().string()},
+         R"(^orucnv: [^ ]*: cannot rename the new file over it: Is a directory\n$)"},
+        {{"decode", mid, "-o", "/dev/full"},
+         R"(^orucnv: /dev/full: cannot write: No space left on device\n$)"},
+        {{"preview", wav, "-o", "/dev/full"},
+         R"(^orucnv: /dev/full: cannot write: No space left on device\n$)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -408,7 +445,8 @@ TEST(ToolTest, InspectFailsWhenTheReportCannotBeWritten) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
         const std::string err = testing::Slurp(folder / "err.txt");
         EXPECT_EQ(testing::LineCount(err), 1u) << err;
-        EXPECT_NE(err.find("cannot write the report"), std::string::npos) << err;
+        EXPECT_EQ(err,
+                  "orucnv: standard output: cannot write the report: No space left on device\n");
     }
 }
 
@@ -459,16 +497,6 @@ TEST(ToolTest, DecodeOfAFileWithoutStreamWritesNothing) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err.find("holds no device stream"), std::string::npos);
     EXPECT_EQ(testing::Slurp(wav), std::string("\x01\x02\x03"));
-}
-
-TEST(ToolTest, DecodeToAMissingFolderFailsCleanly) {
-    const testing::ScratchFolder folder("nofolder");
-    const std::string mid = folder / "small.mid";
-    testing::WriteFile(mid, SmallDeviceFile());
-    const testing::ToolRun run = RunTool({"decode", mid, "-o", folder / "no/such/out.wav"});
-    EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(testing::LineCount(run.err), 1u);
-    EXPECT_NE(run.err.find("cannot create"), std::string::npos) << run.err;
 }
 
 // Every file of a folder (and of its folders) with its bytes.
@@ -750,6 +778,211 @@ TEST(ToolTest, WarnsThatASoundWithoutFramesMakesAFileWithoutStream) {
     testing::WriteFile(folder / "one.wav",
                        testing::MakeWave(1, 8000, 16, testing::Pcm16LE({7, 7})));
     EXPECT_EQ(RunTool({"convert", folder / "one.wav", "-o", folder / "out.mid"}).err, "");
+}
+
+}  // namespace
+}  // namespace orucnv
+
+namespace orucnv {
+namespace {
+
+// Without -o each input becomes <stem>.mid beside it, and the summary names the file.
+TEST(ToolTest, WithoutAnOutputEachInputBecomesItsStemBesideIt) {
+    const testing::ScratchFolder folder("beside");
+    std::filesystem::create_directories(folder.Path() / "a");
+    std::filesystem::create_directories(folder.Path() / "b");
+    for (const char *name : {"song.wav", "a/one.wav", "b/two.wav"}) {
+        testing::WriteFile(folder / name, OneSecondWave());
+    }
+    const testing::ToolRun one = RunTool({"convert", folder / "song.wav"});
+    EXPECT_EQ(one.exit, 0) << one.err;
+    EXPECT_TRUE(std::regex_match(one.out,
+                                 std::regex(".*/song\\.wav -> .*/song\\.mid \\([0-9]+ bytes\\)\n")))
+        << one.out;
+    EXPECT_EQ(RunTool({"inspect", folder / "song.mid"}).exit, 0);
+
+    const testing::ToolRun many = RunTool({"convert", folder / "a/one.wav", folder / "b/two.wav"});
+    EXPECT_EQ(many.exit, 0) << many.err;
+    EXPECT_EQ(many.err, "orucnv: 2 of 2 converted beside their inputs, 0 failed\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "a/one.mid"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "b/two.mid"));
+}
+
+// -n leaves an existing output as it was: one input fails naming it, a batch skips and counts
+// it. Without -n the output is replaced.
+TEST(ToolTest, NoClobberLeavesExistingOutputsAlone) {
+    const testing::ScratchFolder folder("noclobber");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, OneSecondWave());
+    testing::WriteFile(folder / "other.wav", OneSecondWave());
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    const std::string kept = "not a device file";
+    const auto reset = [&] {
+        std::filesystem::remove_all(folder.Path() / "out");
+        std::filesystem::create_directories(folder.Path() / "out");
+        std::ofstream(folder / "out/in.mid") << kept;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char *err;  // the whole of standard error
+        bool replaced;    // out/in.mid is a device file now
+    };
+    const std::string out = folder / "out";
+    const Case cases[] = {
+        {{"convert", "-n", wav, "-o", out + "/in.mid"},
+         1,
+         "^orucnv: [^ ]*/out/in\\.mid: it exists, not replaced \\(--no-clobber\\)\n$",
+         false},
+        {{"convert", "--no-clobber", wav, "-o", out}, 1, "it exists, not replaced", false},
+        {{"convert", "-n", wav, folder / "other.wav", "-o", out},
+         0,
+         "^orucnv: [^ ]*/out/in\\.mid: it exists, skipped \\(--no-clobber\\)\n"
+         "orucnv: 1 of 2 converted into [^ ]*/out, 1 skipped as they exist, 0 failed\n$",
+         false},
+        {{"convert", "-nq", wav, folder / "other.wav", "-o", out}, 0, "^$", false},
+        {{"convert", wav, "-o", out + "/in.mid"}, 0, "^$", true},
+        {{"decode", "-n", mid, "-o", out + "/in.mid"},
+         1,
+         "^orucnv: [^ ]*/out/in\\.mid: it exists, not replaced \\(--no-clobber\\)\n$",
+         false},
+        {{"preview", "-n", wav, "-o", folder / "p.wav", "--plot", out + "/in.mid"},
+         1,
+         "/out/in\\.mid: it exists, not replaced",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + std::to_string(c.args.size()));
+        reset();
+        const testing::ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, c.exit) << run.err;
+        EXPECT_TRUE(std::regex_search(run.err, std::regex(c.err))) << run.err;
+        EXPECT_EQ(testing::Slurp(folder.Path() / "out/in.mid") != kept, c.replaced);
+    }
+}
+
+// Notes: a single conversion says what preparation did; a batch only with -v; -q leaves
+// errors only on every subcommand, inspect included.
+TEST(ToolTest, VerbosityOnEverySubcommand) {
+    const testing::ScratchFolder folder("verbosity");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, OneSecondWave());
+    testing::WriteFile(folder / "b.wav", OneSecondWave());
+    const std::string mid = folder / "small.mid";
+    testing::WriteFile(mid, SmallDeviceFile());
+    SmfBytes damaged = SmallDeviceFile();
+    damaged.resize(damaged.size() - 6);
+    testing::WriteFile(folder / "damaged.mid", damaged);
+    const std::string out = folder / "out";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        bool notes;      // "prepared:" lines on standard error
+        bool anyOutput;  // anything on standard output
+    };
+    const Case cases[] = {
+        {{"convert", wav, "--rate", "8000", "-o", out + ".mid"}, 0, true, true},
+        {{"convert", wav, "--rate", "8000", "-qo", out + ".mid"}, 0, false, false},
+        {{"convert", wav, folder / "b.wav", "--rate", "8000", "-o", out}, 0, false, false},
+        {{"convert", wav, folder / "b.wav", "--rate", "8000", "-vo", out}, 0, true, false},
+        // The figure is what preview is for: -q leaves it.
+        {{"preview", wav, "--rate", "8000", "-qo", folder / "p.wav"}, 0, false, true},
+        {{"inspect", "-q", mid}, 0, false, false},
+        {{"decode", "-q", mid, "-o", folder / "d.wav"}, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        const testing::ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exit, c.exit) << run.err;
+        EXPECT_EQ(run.err.find("prepared:") != std::string::npos, c.notes) << run.err;
+        EXPECT_EQ(!run.out.empty(), c.anyOutput) << run.out;
+    }
+    // inspect -q: no report, the damage as one line each, and the exit status.
+    const testing::ToolRun run = RunTool({"inspect", "-q", folder / "damaged.mid"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex("^orucnv: [^ ]*/damaged\\.mid: damage at offset [0-9]+: ")))
+        << run.err;
+}
+
+// --start and --duration keep a part, whose frames the stream holds; --max-size picks the
+// highest rate whose file fits, or names the duration that would fit; --dry-run says the same.
+TEST(ToolTest, CutsAndFitsADeviceFile) {
+    const testing::ScratchFolder folder("fit");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, OneSecondWave());  // 16000 Hz, 1 s
+    const std::string mid = folder / "out.mid";
+    const auto sizeOf = [](const std::string &p) { return std::filesystem::file_size(p); };
+
+    ASSERT_EQ(RunTool({"convert", wav, "-o", mid, "--start", "0.25", "--duration", "0:00.5"}).exit,
+              0);
+    EXPECT_NE(
+        RunTool({"inspect", mid}).out.find("16000 Hz, 2 blocks, 4000 bytes, 8000 frames, 0.500 s"),
+        std::string::npos);
+
+    const std::uint64_t most = 6000;
+    const testing::ToolRun fit = RunTool({"convert", wav, "-o", mid, "--max-size", "6000"});
+    ASSERT_EQ(fit.exit, 0) << fit.err;
+    std::smatch rate;
+    ASSERT_TRUE(std::regex_search(
+        fit.err, rate,
+        std::regex("size: ([0-9]+) Hz, the highest rate whose device file fits --max-size 6000")))
+        << fit.err;
+    EXPECT_LE(sizeOf(mid), most);
+    // One hertz more would not fit.
+    const std::string above = folder / "above.mid";
+    ASSERT_EQ(
+        RunTool({"convert", wav, "-o", above, "--rate", std::to_string(std::stoi(rate[1]) + 1)})
+            .exit,
+        0);
+    EXPECT_GT(sizeOf(above), most);
+    const testing::ToolRun dry = RunTool({"convert", wav, "--max-size", "6000", "--dry-run"});
+    EXPECT_EQ(dry.exit, 0);
+    EXPECT_NE(dry.err.find(rate[0].str()), std::string::npos) << dry.err;
+    EXPECT_NE(dry.err.find("would convert: " + rate[1].str() + " Hz"), std::string::npos)
+        << dry.err;
+
+    // A rate that is asked for, and the lowest rate, refuse with the duration that fits, and
+    // that duration does fit.
+    for (const std::vector<std::string> &extra : {std::vector<std::string>{"--rate", "8000"},
+                                                  std::vector<std::string>{"--max-size", "2K"}}) {
+        std::vector<std::string> args = {"convert", wav, "-o", mid, "--max-size", "3000"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::filesystem::remove(mid);
+        const testing::ToolRun refused = RunTool(args);
+        EXPECT_EQ(refused.exit, 1);
+        // The notes on the preparation, then one line for the refusal.
+        EXPECT_EQ(refused.err.find("max-size"), refused.err.rfind("max-size")) << refused.err;
+        std::smatch said;
+        ASSERT_TRUE(
+            std::regex_search(refused.err, said,
+                              std::regex("more than --max-size ([0-9]+) (even )?at ([0-9]+) Hz: at "
+                                         "most ([0-9:.]+) of the sound fits at that rate")))
+            << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(mid));
+        ASSERT_EQ(
+            RunTool({"convert", wav, "-o", mid, "--rate", said[3], "--duration", said[4]}).exit, 0);
+        EXPECT_LE(sizeOf(mid), std::stoull(said[1]));
+    }
+}
+
+// The small habits: help COMMAND, one byte said as such.
+TEST(ToolTest, HelpForACommandAndOneByte) {
+    for (const char *command : {"convert", "inspect", "decode", "preview"}) {
+        const testing::ToolRun help = RunTool({"help", command});
+        EXPECT_EQ(help.exit, 0);
+        EXPECT_EQ(help.out, RunTool({command, "--help"}).out) << command;
+    }
+    const testing::ScratchFolder folder("onebyte");
+    const std::string mid = folder / "one.mid";
+    testing::WriteFile(
+        mid, testing::DeviceFile(0x00, 8000, {0x88}, 0, testing::DchBlock(0, {{"ST", "x"}})));
+    const std::string shown = RunTool({"inspect", mid}).out;
+    EXPECT_NE(shown.find("\"ST\" \"x\" (1 byte)\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("rate 8000 Hz, 1 stream byte\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1 block, 1 byte, 2 frames"), std::string::npos) << shown;
 }
 
 }  // namespace

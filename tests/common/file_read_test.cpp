@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,11 +92,14 @@ TEST(FileRead, TheCapRefusesOrCuts) {
 }
 
 TEST(FileRead, RefusalsNameTheInput) {
+    // The name once, what failed, the system's words.
     std::string error;
     EXPECT_FALSE(ReadInput("no such folder/no such file", error));
-    EXPECT_NE(error.find("no such file"), std::string::npos) << error;
-    EXPECT_FALSE(ReadInput(std::filesystem::temp_directory_path().string(), error));
-    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+    EXPECT_EQ(error,
+              std::string("no such folder/no such file: cannot open: ") + std::strerror(ENOENT));
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(ReadInput(folder, error));
+    EXPECT_EQ(error, folder + ": cannot read: " + std::strerror(EISDIR));
 }
 
 }  // namespace

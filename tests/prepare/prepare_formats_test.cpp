@@ -196,10 +196,10 @@ TEST(PrepareFormats, DitherOnlyWhereBitsAreReduced) {
     plain.dither = false;
     PreparedInput p = PrepareInput(deep, plain);
     EXPECT_EQ(ReadSound(p.image).pcm16, expected);
-    EXPECT_TRUE(Mentions(p, "prepared: 24-bit to 16-bit, rounded without dither"));
+    EXPECT_TRUE(Mentions(p, "prepared: requantized 24-bit to 16-bit, rounded without dither"));
 
     p = PrepareInput(deep, Options());
-    EXPECT_TRUE(Mentions(p, "prepared: 24-bit to 16-bit with TPDF dither"));
+    EXPECT_TRUE(Mentions(p, "prepared: requantized 24-bit to 16-bit with TPDF dither"));
     const auto dithered = ReadSound(p.image).pcm16;
     ASSERT_EQ(dithered.size(), expected.size());
     long changed = 0;
@@ -386,7 +386,8 @@ TEST(PrepareFormats, CompressedWaveIsDecoded) {
             EXPECT_EQ(p.rate, 8000u);
             EXPECT_EQ(p.channels, c.channels);
             EXPECT_GT(p.frames, 300u);
-            EXPECT_TRUE(Mentions(p, std::string("decoded ") + c.format + " to 16-bit")) << p.notes[0];
+            EXPECT_TRUE(Mentions(p, std::string("requantized ") + c.format + " to 16-bit"))
+                << p.notes[0];
         } catch (const PrepareError &e) {
             ADD_FAILURE() << e.what();
         }
@@ -401,7 +402,8 @@ TEST(PrepareFormats, FilesLongerThanTheHeadAreJudgedWhole) {
     const std::string path = ::testing::TempDir() + "orucnv-long.htk";
     {
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(htk.data()), static_cast<std::streamsize>(htk.size()));
+        out.write(reinterpret_cast<const char *>(htk.data()),
+                  static_cast<std::streamsize>(htk.size()));
     }
     try {
         const PreparedInput p = PrepareInput(ReadInputFile(path), Options());
@@ -520,8 +522,9 @@ TEST(PrepareFormats, UnreadableFormatsNameThemselvesAndThePipe) {
         {Bytes(64, 0x55), "cannot read the input as a sound: "},
         // A damaged MP3 (an ID3 tag, then a frame header and nothing of its frame) is named
         // damaged, not a file that "does not exist" or a pipe.
-        {Mp3WithoutFrames(), "cannot read the input as a sound: its data is damaged, or in a "
-                             "form this build does not decode;"},
+        {Mp3WithoutFrames(),
+         "cannot read the input as a sound: its data is damaged, or in a "
+         "form this build does not decode;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.named);

@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -41,11 +40,27 @@ class Descriptor {
     int fd_;
 };
 
+// The outcome of a failure, with errno kept as its reason. A return statement's value is made
+// before the function's descriptors close, so errno is still the failed call's.
+WriteOutcome Failure(WriteOutcome outcome, WriteFailure &failure) noexcept {
+    failure.systemError = errno;
+    return outcome;
+}
+
+// The final rename over the target failed.
+WriteOutcome RenameFailure(WriteFailure &failure) noexcept {
+    failure.renaming = true;
+    return Failure(WriteOutcome::WriteFailed, failure);
+}
+
 bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n == 0) {
+            errno = ENOSPC;  // a write that takes nothing and says nothing: the device is full
         }
         if (n <= 0) {
             return false;
@@ -91,14 +106,16 @@ bool LinkUnnamed(int fd, const char *name) noexcept {
 
 // A pipe, terminal or other device cannot be replaced by a rename: its reader takes the bytes
 // as they come.
-WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size) {
+WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size,
+                          WriteFailure &failure) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return WriteOutcome::CannotCreate;
+        return Failure(WriteOutcome::CannotCreate, failure);
     }
     Descriptor file(fd);
-    return WriteAll(file.Get(), data, size) && file.Close() ? WriteOutcome::Written
-                                                            : WriteOutcome::WriteFailed;
+    return WriteAll(file.Get(), data, size) && file.Close()
+               ? WriteOutcome::Written
+               : Failure(WriteOutcome::WriteFailed, failure);
 }
 
 // The named temporaries of this process that a signal must not leave behind. A handler may
@@ -200,7 +217,7 @@ std::atomic<void (*)(const char *)> namedHook{nullptr};
 // Where the file system has no unnamed files: a named temporary file, removed on every way out
 // but a kill, and on SIGINT, SIGTERM and SIGHUP.
 WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std::size_t size,
-                                 int keptMode) {
+                                 int keptMode, WriteFailure &failure) {
     constexpr int kAttempts = 64;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryFor(path, "/");
@@ -210,7 +227,7 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
             continue;
         }
         if (fd < 0) {
-            return WriteOutcome::CannotCreate;
+            return Failure(WriteOutcome::CannotCreate, failure);
         }
         Descriptor file(fd);
         TemporaryName temporary(std::move(name));
@@ -218,14 +235,15 @@ WriteOutcome WriteNamedAndRename(const char *path, const std::uint8_t *data, std
             hook(temporary.Get());
         }
         if (!Fill(file.Get(), data, size, keptMode) || !file.Close()) {
-            return WriteOutcome::WriteFailed;
+            return Failure(WriteOutcome::WriteFailed, failure);
         }
         if (::rename(temporary.Get(), path) != 0) {
-            return WriteOutcome::WriteFailed;
+            return RenameFailure(failure);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
+    failure.systemError = EEXIST;
     return WriteOutcome::CannotCreate;
 }
 
@@ -315,8 +333,8 @@ unsigned long CurrentProcessId() noexcept {
     return static_cast<unsigned long>(::getpid());
 }
 
-WriteOutcome WriteBesideAndRename(const char *givenPath, const std::uint8_t *data,
-                                  std::size_t size) {
+WriteOutcome WriteBesideAndRename(const char *givenPath, const std::uint8_t *data, std::size_t size,
+                                  WriteFailure &failure) {
     // A link is written through: the link stays and its final target is replaced (or made).
     const Destination destination = Resolve(givenPath);
     if (destination.ownDescriptor >= 0) {
@@ -324,39 +342,40 @@ WriteOutcome WriteBesideAndRename(const char *givenPath, const std::uint8_t *dat
         // so a redirection's position and append mode hold.
         const int fd = ::fcntl(destination.ownDescriptor, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) {
-            return WriteOutcome::CannotCreate;
+            return Failure(WriteOutcome::CannotCreate, failure);
         }
         Descriptor file(fd);
-        return WriteAll(file.Get(), data, size) && file.Close() ? WriteOutcome::Written
-                                                                : WriteOutcome::WriteFailed;
+        return WriteAll(file.Get(), data, size) && file.Close()
+                   ? WriteOutcome::Written
+                   : Failure(WriteOutcome::WriteFailed, failure);
     }
     if (destination.descriptor) {
-        return WriteInPlace(givenPath, data, size);
+        return WriteInPlace(givenPath, data, size, failure);
     }
     const char *path = destination.path.c_str();
     struct stat target {};
     const bool exists = ::stat(path, &target) == 0;
     if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-        return WriteInPlace(path, data, size);
+        return WriteInPlace(path, data, size, failure);
     }
     // A replaced file keeps its permission bits; a new one gets 0666 less the umask, as any
     // file the user makes.
     const int keptMode =
         exists && S_ISREG(target.st_mode) ? static_cast<int>(target.st_mode & 0777) : -1;
     if (forceNamed.load()) {
-        return WriteNamedAndRename(path, data, size, keptMode);
+        return WriteNamedAndRename(path, data, size, keptMode, failure);
     }
     const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         // The file system (or an old kernel) has no unnamed files.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return WriteNamedAndRename(path, data, size, keptMode);
+            return WriteNamedAndRename(path, data, size, keptMode, failure);
         }
-        return WriteOutcome::CannotCreate;
+        return Failure(WriteOutcome::CannotCreate, failure);
     }
     Descriptor file(fd);
     if (!Fill(file.Get(), data, size, keptMode)) {
-        return WriteOutcome::WriteFailed;
+        return Failure(WriteOutcome::WriteFailed, failure);
     }
     // rename needs a name: give the finished file a short-lived one and move it over the
     // target at once. Until then a killed process leaves nothing behind.
@@ -368,15 +387,16 @@ WriteOutcome WriteBesideAndRename(const char *givenPath, const std::uint8_t *dat
                 continue;
             }
             // No way to name it here (no /proc, no capability): write a named file instead.
-            return WriteNamedAndRename(path, data, size, keptMode);
+            return WriteNamedAndRename(path, data, size, keptMode, failure);
         }
         TemporaryName temporary(std::move(name));
         if (::rename(temporary.Get(), path) != 0) {
-            return WriteOutcome::WriteFailed;
+            return RenameFailure(failure);
         }
         temporary.Commit();
         return WriteOutcome::Written;
     }
+    failure.systemError = EEXIST;
     return WriteOutcome::WriteFailed;
 }
 
