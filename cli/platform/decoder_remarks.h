@@ -15,7 +15,7 @@ namespace orucnv::tool {
 class DecoderRemarks {
   public:
     DecoderRemarks() noexcept;  // starts capturing (where the system allows; else nothing)
-    ~DecoderRemarks();           // ends this capture if Finish did not
+    ~DecoderRemarks();          // ends this capture if Finish did not
     DecoderRemarks(const DecoderRemarks &) = delete;
     DecoderRemarks &operator=(const DecoderRemarks &) = delete;
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <thread>
 
+#include "common/numbers.h"
 #include "serve/platform.h"
 #include "serve/server.h"
 #include "tool/commands.h"
-#include "common/numbers.h"
 #include "tool/options.h"
 
 namespace orucnv::tool {

@@ -23,7 +23,6 @@
 
 namespace orucnv::tool {
 
-
 bool UseStandardHeaderLength(std::vector<std::uint8_t> &file) {
     constexpr std::uint8_t kDeviceHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 14};
     if (file.size() < sizeof kDeviceHeader ||

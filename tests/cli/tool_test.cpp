@@ -99,7 +99,9 @@ TEST(ToolTest, MessagesEscapeControlBytes) {
     const testing::ScratchFolder folder("escape");
     const std::string wav = folder / "in.wav";
     testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 1, 2, 3})));
-    const std::string hostile = folder / "a\x1b]0;owned\x07" "b\r\xc2\x9b.wav";
+    const std::string hostile = folder /
+                                "a\x1b]0;owned\x07"
+                                "b\r\xc2\x9b.wav";
     struct Case {
         std::vector<std::string> args;
         const char *shown;
@@ -137,8 +139,7 @@ TEST(ToolTest, DecoderRemarksAreTheInputsNotesAndQuietHidesThem) {
                                 "form this build does not decode;";
     const testing::ToolRun loud = RunTool({"convert", mp3, "-o", folder / "out.mid"});
     EXPECT_EQ(loud.exit, 1);
-    EXPECT_NE(loud.err.find("orucnv: " + mp3 + ": decoder: Note: "), std::string::npos)
-        << loud.err;
+    EXPECT_NE(loud.err.find("orucnv: " + mp3 + ": decoder: Note: "), std::string::npos) << loud.err;
     EXPECT_NE(loud.err.find(refusal), std::string::npos) << loud.err;
     EXPECT_EQ(loud.err.find("possibly a pipe"), std::string::npos) << loud.err;
     std::istringstream lines(loud.err);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
-#include <stdexcept>
-#include <chrono>
 
 #include "fuzz/preparation/fuzz_options.h"
 #include "prepare/decoder_loops.h"
@@ -621,18 +621,17 @@ TEST(PrepareDecision, KnownDecoderLoopsAreToldFromTheHeader) {
         {"LIST INFO before data", WaveWithList("LIST", info, false), false},
         {"LIST INFO after data", WaveWithList("LIST", info, true), false},
         {"LIST INFO in RIFX", WaveWithList("LIST", info, false, "RIFX"), false},
-        {"LIST adtl", WaveWithList("LIST", Joined({{'a', 'd', 't', 'l'}, Entry("labl", 8, 8)}),
-                                   false),
-         false},
+        {"LIST adtl",
+         WaveWithList("LIST", Joined({{'a', 'd', 't', 'l'}, Entry("labl", 8, 8)}), false), false},
         // The list type is read as a marker, its first entry's identifier as a size.
         {"LIST of another type", WaveWithList("LIST", Joined({{'w', 'x', 'y', 'z'}, info}), false),
          false},
-        {"an entry larger than its list", WaveWithList("LIST", Joined({info, Entry("abcd", 0x7FFFFFF0, 8)}), true),
-         false},
+        {"an entry larger than its list",
+         WaveWithList("LIST", Joined({info, Entry("abcd", 0x7FFFFFF0, 8)}), true), false},
         {"an entry wrapping the count after data",
          WaveWithList("LIST", Joined({info, Entry("abcd", 0xFFFFFFE0, 8)}), true), true},
-        {"top-level INFO wrapping the count", WaveWithList("INFO", Entry("abcd", 0xFFFFFFF8, 8), false),
-         true},
+        {"top-level INFO wrapping the count",
+         WaveWithList("INFO", Entry("abcd", 0xFFFFFFF8, 8), false), true},
         {"8SVX ANNO", Svx("ANNO", 16), false},
         {"8SVX ANNO of 2^31", Svx("ANNO", 0x80000000u), true},
         {"8SVX AUTH past the FORM", Svx("AUTH", 0x1000), true},

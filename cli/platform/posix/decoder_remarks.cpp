@@ -10,13 +10,13 @@ namespace orucnv::tool {
 namespace {
 
 struct Capture {
-    std::mutex mutex;            // users, the drain thread's start and end
+    std::mutex mutex;  // users, the drain thread's start and end
     int users = 0;
     int readEnd = -1;
     std::thread drain;
-    std::mutex textMutex;        // the text
-    std::string text;            // drained, not yet taken
-    std::FILE *real = nullptr;   // the standard error from before, kept for the process
+    std::mutex textMutex;       // the text
+    std::string text;           // drained, not yet taken
+    std::FILE *real = nullptr;  // the standard error from before, kept for the process
 };
 
 Capture &State() {
