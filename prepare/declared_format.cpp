@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "audio/aiff_reader.h"
-#include "audio/audio_source.h"
-#include "audio/rate_rule.h"
-#include "audio/wave_reader.h"
 #include "common/byte_order.h"
 #include "common/chunk_header.h"
 #include "common/chunk_walk.h"
+#include "src/audio/aiff_reader.h"
+#include "src/audio/audio_source.h"
+#include "src/audio/rate_rule.h"
+#include "src/audio/wave_reader.h"
 
 namespace orucnv::prepare {
 

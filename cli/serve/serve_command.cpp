@@ -5,11 +5,11 @@
 #include <optional>
 #include <thread>
 
+#include "cli/serve/platform.h"
+#include "cli/serve/server.h"
+#include "cli/tool/commands.h"
+#include "cli/tool/options.h"
 #include "common/numbers.h"
-#include "serve/platform.h"
-#include "serve/server.h"
-#include "tool/commands.h"
-#include "tool/options.h"
 
 namespace orucnv::tool {
 namespace {

@@ -1,5 +1,5 @@
 // A tool built without cpp-httplib has no page to serve.
-#include "tool/commands.h"
+#include "cli/tool/commands.h"
 
 namespace orucnv::tool {
 

@@ -1,4 +1,4 @@
-#include "tool/conversion.h"
+#include "cli/tool/conversion.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,18 +8,18 @@
 #include <new>
 #include <optional>
 
+#include "cli/platform/captured_output.h"
+#include "cli/platform/decoder_remarks.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/result_text.h"
+#include "cli/tool/size_fit.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
-#include "platform/captured_output.h"
-#include "platform/decoder_remarks.h"
 #include "prepare/searched_image.h"
 #include "prepare/watchdog.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
-#include "tool/failure.h"
-#include "tool/result_text.h"
-#include "tool/size_fit.h"
 
 namespace orucnv::tool {
 

@@ -10,16 +10,16 @@
 #include <set>
 #include <thread>
 
+#include "cli/output/progress_line.h"
+#include "cli/platform/batch_support.h"
+#include "cli/platform/console.h"
+#include "cli/platform/decoder_remarks.h"
+#include "cli/platform/terminal.h"
+#include "cli/tool/convert_stages.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/overwrite_guard.h"
 #include "common/file_names.h"
 #include "orucnv/converter.h"
-#include "output/progress_line.h"
-#include "platform/batch_support.h"
-#include "platform/console.h"
-#include "platform/decoder_remarks.h"
-#include "platform/terminal.h"
-#include "tool/convert_stages.h"
-#include "tool/failure.h"
-#include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "tool/commands.h"
-#include "tool/convert_stages.h"
-#include "tool/failure.h"
-#include "tool/options.h"
+#include "cli/tool/commands.h"
+#include "cli/tool/convert_stages.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/options.h"
 
 namespace orucnv::tool {
 namespace {

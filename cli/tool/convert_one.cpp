@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/platform/captured_output.h"
+#include "cli/tool/convert_stages.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/overwrite_guard.h"
 #include "common/file_names.h"
-#include "platform/captured_output.h"
-#include "tool/convert_stages.h"
-#include "tool/failure.h"
-#include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 

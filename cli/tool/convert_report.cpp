@@ -1,9 +1,9 @@
 // convert, what it says of each input: the preparation's notes and the warnings.
 #include <cstdio>
 
+#include "cli/platform/decoder_remarks.h"
+#include "cli/tool/convert_stages.h"
 #include "common/file_names.h"
-#include "platform/decoder_remarks.h"
-#include "tool/convert_stages.h"
 
 namespace orucnv::tool {
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/tool/convert_stages.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/quality_option.h"
+#include "cli/tool/size_fit.h"
 #include "common/file_names.h"
 #include "common/file_read.h"
 #include "common/numbers.h"
 #include "reader/contents_block.h"
-#include "tool/convert_stages.h"
-#include "tool/failure.h"
-#include "tool/quality_option.h"
-#include "tool/size_fit.h"
 
 namespace orucnv::tool {
 

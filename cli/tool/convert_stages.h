@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tool/conversion.h"
-#include "tool/options.h"
+#include "cli/tool/conversion.h"
+#include "cli/tool/options.h"
 
 namespace orucnv::tool {
 

@@ -1,13 +1,13 @@
-#include "tool/overwrite_guard.h"
+#include "cli/tool/overwrite_guard.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <utility>
 
+#include "cli/tool/failure.h"
 #include "common/file_identity.h"
 #include "common/file_names.h"
-#include "tool/failure.h"
 
 namespace orucnv::tool {
 

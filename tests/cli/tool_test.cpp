@@ -8,9 +8,9 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/tool_runner.h"
-#include "support/smf_builder.h"
-#include "support/wave_builder.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/smf_builder.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

@@ -16,8 +16,8 @@
 #include "prepare/wave_image.h"
 #include "reader/device_messages.h"
 #include "reader/stream_decoder.h"
-#include "support/test_converter_control.h"
-#include "support/wave_builder.h"
+#include "tests/support/test_converter_control.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv::prepare {
 namespace {

@@ -20,9 +20,9 @@
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 #include "prepare/watchdog.h"
-#include "support/alloc_seam.h"
-#include "support/fuzz_regressions.h"
-#include "support/wave_builder.h"
+#include "tests/support/alloc_seam.h"
+#include "tests/support/fuzz_regressions.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv::prepare {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sequence/midi_sequence.h"
+#include "src/sequence/midi_sequence.h"
 
 namespace orucnv::testing {
 
