@@ -27,20 +27,26 @@ bool LibrarySized(std::span<const std::uint8_t> image) {
     return image.size() <= 0xFFFFFFFFu;
 }
 
-// The first subchunk of a RIFF form with the identifier. The search stays inside the RIFF chunk
-// as its size declares it; a chunk whose size runs past the image ends it.
-std::optional<ChunkHeader> FindRiffChunk(std::span<const std::uint8_t> image, std::string_view id) {
+// The first "fmt " and the first "data" subchunk of a RIFF form, found in one walk. The search
+// stays inside the RIFF chunk as its size declares it; a chunk whose size runs past the image
+// ends it.
+struct WaveChunks {
+    std::optional<ChunkHeader> fmt;
+    std::optional<ChunkHeader> data;
+};
+WaveChunks FindWaveChunks(std::span<const std::uint8_t> image) {
     const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(Le32(image, 4));
     if (riffEnd < image.size()) {
         image = image.first(static_cast<std::size_t>(riffEnd));
     }
-    std::optional<ChunkHeader> found;
+    WaveChunks found;
     common::WalkChunks(image, 12, common::ChunkOrder::Riff, [&](const common::WalkedChunk &c) {
-        if (!c.Is(image, id)) {
-            return common::WalkOn::Next;
+        if (!found.fmt && c.Is(image, "fmt ")) {
+            found.fmt = c;
+        } else if (!found.data && c.Is(image, "data")) {
+            found.data = c;
         }
-        found = c;
-        return common::WalkOn::Stop;
+        return found.fmt && found.data ? common::WalkOn::Stop : common::WalkOn::Next;
     });
     return found;
 }
@@ -62,7 +68,8 @@ void ReadWaveLayout(std::span<const std::uint8_t> image, NativeSound &sound) {
 std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     NativeSound sound;
     sound.container = Container::Wave;
-    const auto fmt = FindRiffChunk(image, "fmt ");
+    const WaveChunks chunks = FindWaveChunks(image);
+    const auto &fmt = chunks.fmt;
     if (!fmt || fmt->size < 16 || !Holds(image, fmt->Data(), 16)) {
         return std::nullopt;
     }
@@ -76,7 +83,7 @@ std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     sound.declaredRate = Le32(image, f + 4);
     sound.blockAlign = Le16(image, f + 12);
     sound.bits = Le16(image, f + 14);
-    if (const auto data = FindRiffChunk(image, "data")) {
+    if (const auto &data = chunks.data) {
         sound.dataOffset = data->Data();
         sound.dataBytes = data->size;
     }
