@@ -770,9 +770,9 @@ TEST(PrepareDecision, StreamsAreReadToTheirEndAsBytes) {
     bytes[12] = 0x1A;
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
     std::rewind(file.get());
-    std::string error;
-    const auto read = common::ReadOpenFile(file.get(), "the stream", error);
-    ASSERT_TRUE(read) << error;
+    std::string why;
+    const auto read = common::ReadOpenFile(file.get(), "the stream", why);
+    ASSERT_TRUE(read) << why;
     EXPECT_EQ(read->bytes, bytes);
     try {
         ReadInputFile("no such folder/no such file.wav", true);
