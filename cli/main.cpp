@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform/console.h"
+#include "cli/tool/command_table.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/version_text.h"
 #include "common/file_names.h"
 #include "common/standard_streams.h"
-#include "platform/console.h"
-#include "tool/command_table.h"
-#include "tool/failure.h"
-#include "tool/version_text.h"
 
 namespace {
 

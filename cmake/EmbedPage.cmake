@@ -32,7 +32,7 @@ foreach(source IN LISTS SOURCES)
 endforeach()
 file(WRITE "${OUTPUT}.new"
      "// Made by cmake/EmbedPage.cmake from cli/serve/page; edit those files instead.\n"
-     "#include \"serve/page_assets.h\"\n\n"
+     "#include \"cli/serve/page_assets.h\"\n\n"
      "namespace orucnv::serve {\nnamespace {\n${arrays}}  // namespace\n\n"
      "const std::vector<PageAsset> &PageAssets() {\n"
      "    static const std::vector<PageAsset> assets = {\n${entries}    };\n"

@@ -20,10 +20,4 @@ struct FileIdentity {
 // is there (or it cannot be looked at), or standard input is not a file.
 std::optional<FileIdentity> IdentifyFile(const std::string &path) noexcept;
 
-// Whether both names lead to one existing file.
-inline bool SameFile(const std::string &a, const std::string &b) noexcept {
-    const auto first = IdentifyFile(a);
-    return first && first == IdentifyFile(b);
-}
-
 }  // namespace orucnv::common

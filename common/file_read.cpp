@@ -14,6 +14,11 @@
 namespace orucnv::common {
 namespace {
 
+// "cannot open", or "cannot open the tag file" for an input the caller names.
+std::string Doing(const char *doing, const ReadLimits &limits) {
+    return limits.what.empty() ? std::string(doing) : std::string(doing) + " " + limits.what;
+}
+
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
@@ -97,7 +102,7 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
         ended = filled < bytes.size() || filled == before;
     }
     if (std::ferror(file)) {
-        error = FailureLine(name, "cannot read", errno);
+        error = FailureLine(name, Doing("cannot read", limits), errno);
         return std::nullopt;
     }
     if (filled > limits.most) {
@@ -119,12 +124,12 @@ std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
     }
     std::error_code ec;
     if (std::filesystem::is_directory(NativePath(path), ec)) {
-        error = FailureLine(path, "cannot read", EISDIR);
+        error = FailureLine(path, Doing("cannot read", limits), EISDIR);
         return std::nullopt;
     }
     std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
     if (!file) {
-        error = FailureLine(path, "cannot open", errno);
+        error = FailureLine(path, Doing("cannot open", limits), errno);
         return std::nullopt;
     }
     return ReadOpenFile(file.get(), path, error, limits);

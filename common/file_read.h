@@ -25,6 +25,8 @@ struct ReadLimits {
     bool stopAtMost = false;             // true: keep the first `most` bytes; false: refuse more
     HeadCheck headCheck;  // judges the first bytes of a stream (an input of unknown length);
                           // none: every input is read on. A regular file is read whole.
+    // What the input is, for its failure lines ("cannot open the tag file"); empty: nothing.
+    std::string what;
 };
 
 struct InputBytes {

@@ -6,6 +6,10 @@
 
 #include "common/chunk_header.h"
 
+// These walks are copies of the decoder's own, faults included (32-bit running counts, markers
+// without sizes, 64-bit RF64 sizes, the FORM end as a bound), not the command's chunk walk
+// (common/chunk_walk.h): they must reach exactly the loops the decoder reaches, so they step
+// where it steps, not where a sound reader would.
 namespace orucnv::prepare {
 namespace {
 

@@ -6,15 +6,14 @@
 
 #include "common/byte_order.h"
 #include "common/chunk_header.h"
+#include "common/chunk_walk.h"
 
 namespace orucnv::prepare {
 
 using common::Be16;
 using common::Be32;
-using common::ChunkHeader;
 using common::Holds;
 using common::IdAt;
-using common::IffChunkAt;
 using common::Le16;
 using common::Le32;
 using common::PutBe32;
@@ -95,30 +94,26 @@ bool RiffHeaderAt(std::span<const std::uint8_t> b, std::size_t at) {
 
 void RepairWave(Edits &edits) {
     const auto b = edits.View();
-    const std::uint32_t actual = static_cast<std::uint32_t>(b.size() - 8);
     std::uint32_t blockAlign = 0;
-    std::size_t at = 12;
-    while (const auto chunk = RiffChunkAt(b, at)) {
-        const std::uint32_t size = chunk->size;
-        const std::uint32_t available = static_cast<std::uint32_t>(b.size() - chunk->Data());
-        if (IdAt(b, at, "fmt ") && size >= 16 && Holds(b, at + 8, 16)) {
-            blockAlign = Le16(b, at + 8 + 12);
+    common::WalkChunks(b, 12, common::ChunkOrder::Riff, [&](common::WalkedChunk &chunk) {
+        const std::size_t at = chunk.at;
+        const std::uint32_t size = chunk.size;
+        const std::uint32_t available = static_cast<std::uint32_t>(chunk.remaining);
+        if (chunk.Is(b, "fmt ") && size >= 16 && Holds(b, chunk.Data(), 16)) {
+            blockAlign = Le16(b, chunk.Data() + 12);
         }
-        if (IdAt(b, at, "data")) {
-            const bool placeholder =
-                size > available || (size == 0 && available > 0 && !RiffHeaderAt(b, chunk->Data()));
-            if (placeholder) {
-                const std::uint32_t whole =
-                    blockAlign ? available - available % blockAlign : available;
-                edits.SetLe32(at + 4, whole, "data size", size, at + 8 + std::uint64_t{size});
-            }
-            break;
+        if (!chunk.Is(b, "data")) {
+            return common::WalkOn::Next;
         }
-        if (size > available) {
-            break;
+        const bool placeholder =
+            size > available || (size == 0 && available > 0 && !RiffHeaderAt(b, chunk.Data()));
+        if (placeholder) {
+            const std::uint32_t whole = blockAlign ? available - available % blockAlign : available;
+            edits.SetLe32(at + 4, whole, "data size", size, at + 8 + std::uint64_t{size});
         }
-        at = static_cast<std::size_t>(chunk->Next());
-    }
+        return common::WalkOn::Stop;
+    });
+    const std::uint32_t actual = static_cast<std::uint32_t>(b.size() - 8);
     const std::uint32_t riff = Le32(b, 4);
     if (riff > actual || riff == 0) {
         edits.SetLe32(4, actual, "RIFF size", riff, 8 + std::uint64_t{riff});
@@ -154,28 +149,24 @@ void RepairAiff(Edits &edits, bool aifc) {
     std::uint32_t commSize = 0;
     std::size_t ssnd = 0;
     std::uint32_t ssndSize = 0;
-    std::size_t at = 12;
-    while (const auto header = IffChunkAt(b, at)) {
-        ChunkHeader chunk = *header;
+    common::WalkChunks(b, 12, common::ChunkOrder::Iff, [&](common::WalkedChunk &chunk) {
+        const std::size_t at = chunk.at;
         std::uint32_t &size = chunk.size;  // a placeholder SSND size is taken as repaired
-        const std::uint32_t available = static_cast<std::uint32_t>(b.size() - chunk.Data());
-        if (IdAt(b, at, "COMM") && size >= 18 && Holds(b, at + 8, 18)) {
-            comm = at + 8;
+        const std::uint32_t available = static_cast<std::uint32_t>(chunk.remaining);
+        if (chunk.Is(b, "COMM") && size >= 18 && Holds(b, chunk.Data(), 18)) {
+            comm = chunk.Data();
             commSize = size;
         }
-        if (IdAt(b, at, "SSND")) {
-            ssnd = at + 8;
+        if (chunk.Is(b, "SSND")) {
+            ssnd = chunk.Data();
             if (size > available || size == 0) {
                 edits.SetBe32(at + 4, available, "SSND size", size, at + 8 + std::uint64_t{size});
                 size = available;
             }
             ssndSize = size;
         }
-        if (size > available) {
-            break;
-        }
-        at = static_cast<std::size_t>(chunk.Next());
-    }
+        return common::WalkOn::Next;
+    });
     if (comm != 0 && ssnd != 0 && ssndSize >= 8 && Holds(b, ssnd, 8)) {
         const std::uint32_t frameBytes = AiffFrameBytes(b, comm, commSize, aifc);
         const std::uint32_t offset = Be32(b, ssnd);

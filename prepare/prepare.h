@@ -42,7 +42,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -162,7 +161,5 @@ std::string SoundHeadCheck(std::span<const std::uint8_t> head);
 // takes); unless `asIs`, an input whose first bytes are no sound (SoundHeadCheck) is refused
 // before the rest is read. Throws PrepareError naming the path.
 InputFile ReadInputFile(const std::string &path, bool asIs = false);
-std::vector<std::uint8_t> ReadInputBytes(const std::string &path);
-std::vector<std::uint8_t> ReadStreamToEnd(std::FILE *stream);
 
 }  // namespace orucnv::prepare

@@ -8,9 +8,9 @@
 
 #include "orucnv/orucnv.h"
 #include "prepare/channel_mix.h"
+#include "prepare/declared_format.h"
 #include "prepare/decoder.h"
 #include "prepare/header_repair.h"
-#include "prepare/native_format.h"
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
 #include "prepare/sample_steps.h"

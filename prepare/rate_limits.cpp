@@ -1,6 +1,6 @@
 // The library's rate limits and stream sizes, as the command needs them before it calls OruCnv.
-#include "audio/rate_rule.h"
 #include "prepare/prepare.h"
+#include "src/audio/rate_rule.h"
 
 namespace orucnv::prepare {
 namespace {

@@ -7,15 +7,6 @@
 
 namespace orucnv::prepare {
 
-std::vector<std::uint8_t> ReadStreamToEnd(std::FILE *stream) {
-    std::string error;
-    auto input = common::ReadOpenFile(stream, "the stream", error);
-    if (!input) {
-        throw PrepareError(error);
-    }
-    return std::move(input->bytes);
-}
-
 InputFile ReadInputFile(const std::string &path, bool asIs) {
     common::ReadLimits limits;
     if (!asIs) {
@@ -37,10 +28,6 @@ InputFile ReadInputFile(const std::string &path, bool asIs) {
     file.bytes = std::move(input->bytes);
     file.origin = input->stream ? InputOrigin::Stream : InputOrigin::File;
     return file;
-}
-
-std::vector<std::uint8_t> ReadInputBytes(const std::string &path) {
-    return ReadInputFile(path, true).bytes;
 }
 
 }  // namespace orucnv::prepare

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/adpcm_encoder.h"
-#include "audio/audio_source.h"
-#include "support/heap_meter.h"
+#include "src/audio/adpcm_encoder.h"
+#include "src/audio/audio_source.h"
+#include "tests/support/heap_meter.h"
 
 namespace {
 

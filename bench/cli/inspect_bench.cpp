@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "output/inspect_json.h"
-#include "output/inspect_text.h"
-#include "support/heap_meter.h"
-#include "support/smf_builder.h"
+#include "cli/output/inspect_json.h"
+#include "cli/output/inspect_text.h"
+#include "tests/support/heap_meter.h"
+#include "tests/support/smf_builder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio/adpcm_encoder.h"
+#include "src/audio/adpcm_encoder.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "orucnv/orucnv.h"
-#include "platform/dynamic_library.h"
-#include "plugin/test_converter.h"
-#include "support/heap_meter.h"
-#include "support/wave_builder.h"
+#include "src/platform/dynamic_library.h"
+#include "tests/plugin/test_converter.h"
+#include "tests/support/heap_meter.h"
+#include "tests/support/wave_builder.h"
 
 namespace {
 

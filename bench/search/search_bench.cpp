@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "prepare/adpcm_search.h"
-#include "support/heap_meter.h"
+#include "tests/support/heap_meter.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/adpcm_encoder.h"
 #include "prepare/adpcm_search.h"
 #include "prepare/prepare.h"
 #include "reader/adpcm_decoder.h"
+#include "src/audio/adpcm_encoder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "sequence/midi_sequence.h"
-#include "support/heap_meter.h"
+#include "src/sequence/midi_sequence.h"
+#include "tests/support/heap_meter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/event_words.h"
+#include "cli/output/event_words.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "output/inspect_json.h"
+#include "cli/output/inspect_json.h"
 
-#include "output/event_words.h"
-#include "output/json_writer.h"
+#include "cli/output/event_words.h"
+#include "cli/output/json_writer.h"
 
 namespace orucnv::output {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tool/inspection.h"
+#include "cli/tool/inspection.h"
 
 namespace orucnv::output {
 

@@ -1,6 +1,6 @@
-#include "output/inspect_text.h"
+#include "cli/output/inspect_text.h"
 
-#include "output/output_buffer.h"
+#include "cli/output/output_buffer.h"
 
 namespace orucnv::output {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "output/event_words.h"
-#include "tool/inspection.h"
+#include "cli/output/event_words.h"
+#include "cli/tool/inspection.h"
 
 namespace orucnv::output {
 

@@ -1,4 +1,4 @@
-#include "output/json_writer.h"
+#include "cli/output/json_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/output_buffer.h"
+#include "cli/output/output_buffer.h"
 
 namespace orucnv::output {
 

@@ -1,4 +1,4 @@
-#include "output/progress_line.h"
+#include "cli/output/progress_line.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "output/svg_plot.h"
+#include "cli/output/svg_plot.h"
 
 #include <algorithm>
 #include <cmath>

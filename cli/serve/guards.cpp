@@ -1,4 +1,4 @@
-#include "serve/guards.h"
+#include "cli/serve/guards.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,20 +1,20 @@
-#include "serve/page_conversion.h"
+#include "cli/serve/page_conversion.h"
 
 #include <optional>
 #include <sstream>
 
+#include "cli/output/inspect_text.h"
+#include "cli/output/json_writer.h"
+#include "cli/output/svg_plot.h"
+#include "cli/serve/temporary_folder.h"
+#include "cli/tool/conversion.h"
+#include "cli/tool/inspection.h"
+#include "cli/tool/reference_audio.h"
+#include "cli/tool/snr.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
-#include "output/inspect_text.h"
-#include "output/json_writer.h"
-#include "output/svg_plot.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
-#include "serve/temporary_folder.h"
-#include "tool/conversion.h"
-#include "tool/inspection.h"
-#include "tool/reference_audio.h"
-#include "tool/snr.h"
 
 namespace orucnv::serve {
 namespace {

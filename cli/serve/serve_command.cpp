@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/serve/platform.h"
+#include "cli/serve/server.h"
+#include "cli/tool/commands.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/options.h"
 #include "common/numbers.h"
-#include "serve/platform.h"
-#include "serve/server.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/options.h"
 
 namespace orucnv::tool {
 namespace {

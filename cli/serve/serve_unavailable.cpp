@@ -1,6 +1,6 @@
 // A tool built without cpp-httplib has no page to serve.
-#include "tool/commands.h"
-#include "tool/failure.h"
+#include "cli/tool/commands.h"
+#include "cli/tool/failure.h"
 
 namespace orucnv::tool {
 

@@ -1,4 +1,4 @@
-#include "serve/server.h"
+#include "cli/serve/server.h"
 
 #include <httplib.h>
 
@@ -9,12 +9,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "output/json_writer.h"
+#include "cli/output/json_writer.h"
+#include "cli/serve/guards.h"
+#include "cli/serve/page_assets.h"
+#include "cli/serve/page_conversion.h"
+#include "cli/serve/platform.h"
 #include "prepare/prepare.h"
-#include "serve/guards.h"
-#include "serve/page_assets.h"
-#include "serve/page_conversion.h"
-#include "serve/platform.h"
 
 namespace orucnv::serve {
 namespace {

@@ -1,11 +1,11 @@
-#include "serve/temporary_folder.h"
+#include "cli/serve/temporary_folder.h"
 
 #include <atomic>
 #include <string>
 #include <system_error>
 
+#include "cli/serve/guards.h"
 #include "common/temporary_name.h"
-#include "serve/guards.h"
 
 namespace orucnv::serve {
 

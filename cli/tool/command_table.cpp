@@ -1,4 +1,4 @@
-#include "tool/command_table.h"
+#include "cli/tool/command_table.h"
 
 #include <algorithm>
 #include <array>

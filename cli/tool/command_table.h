@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tool/commands.h"
+#include "cli/tool/commands.h"
 
 namespace orucnv::tool {
 

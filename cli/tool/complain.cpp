@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "platform/decoder_remarks.h"
-#include "tool/commands.h"
+#include "cli/platform/decoder_remarks.h"
+#include "cli/tool/commands.h"
 
 namespace orucnv::tool {
 

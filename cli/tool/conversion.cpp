@@ -1,4 +1,4 @@
-#include "tool/conversion.h"
+#include "cli/tool/conversion.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,22 +8,20 @@
 #include <new>
 #include <optional>
 
+#include "cli/platform/captured_output.h"
+#include "cli/platform/decoder_remarks.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/result_text.h"
+#include "cli/tool/size_fit.h"
 #include "common/file_io.h"
 #include "common/file_names.h"
 #include "common/smf_reader.h"
-#include "platform/captured_output.h"
-#include "platform/decoder_remarks.h"
 #include "prepare/searched_image.h"
 #include "prepare/watchdog.h"
 #include "reader/contents_block.h"
 #include "reader/device_messages.h"
-#include "tool/failure.h"
-#include "tool/result_text.h"
-#include "tool/size_fit.h"
 
 namespace orucnv::tool {
-
-using common::ReadWholeFile;
 
 bool UseStandardHeaderLength(std::vector<std::uint8_t> &file) {
     constexpr std::uint8_t kDeviceHeader[] = {'M', 'T', 'h', 'd', 0, 0, 0, 14};
@@ -94,7 +92,8 @@ ConversionResult CallLibrary(const std::vector<std::uint8_t> &image,
 
 ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
                               const ConvertOptions &options) {
-    if (const auto narrow = common::NarrowSystemName(output)) {
+    const auto narrow = common::NarrowSystemName(output);
+    if (narrow && !options.standardHeader) {
         ConversionResult r = CallLibrary(image, *narrow, options);
         r.output = output;
         if (!r.ok && WritingFailed(r.code)) {
@@ -103,9 +102,10 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
         }
         return r;
     }
-    // A converter takes its output name in the ANSI code page (Windows), which cannot say this
-    // one: it writes into memory instead, and the file is written here, atomically as the
-    // converter would have written it.
+    // The converter writes into memory and the file is written here, once, atomically as the
+    // converter would have written it: when its header is to take the standard form first, or
+    // when the converter could not be handed the name (it takes it in the ANSI code page on
+    // Windows, which cannot say every name).
     CapturedOutput captured;
     const auto capturedName = common::NarrowSystemName(captured.Path());
     ConversionResult r;
@@ -117,8 +117,12 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
     r = CallLibrary(image, *capturedName, options);
     r.output = output;
     std::string error;
-    const auto bytes = captured.Take(error);
-    if (r.ok && (!bytes || !common::WriteWholeFile(output, *bytes, error))) {
+    auto bytes = captured.Take(error);
+    if (r.ok && bytes && options.standardHeader && !UseStandardHeaderLength(*bytes)) {
+        r.ok = false;
+        r.error = output + ": the converter did not write a device-form header";
+        r.errorNamesFile = true;
+    } else if (r.ok && (!bytes || !common::WriteWholeFile(output, *bytes, error))) {
         r.ok = false;
         r.error = error;
         r.errorNamesFile = bytes.has_value();
@@ -156,23 +160,6 @@ std::optional<std::vector<std::optional<std::string>>> StoredTexts(const common:
         return texts;
     }
     return std::nullopt;
-}
-
-// The converter has written `output`; replace it, atomically again, by its standard form.
-void RewriteWithStandardHeader(const std::string &output, ConversionResult &r) {
-    std::string error;
-    auto file = ReadWholeFile(output, error);
-    if (file && !UseStandardHeaderLength(*file)) {
-        error = output + ": the converter did not write a device-form header";
-    }
-    if (error.empty() && !common::WriteWholeFile(output, *file, error)) {
-        file.reset();
-    }
-    if (!error.empty()) {
-        r.ok = false;
-        r.error = error;
-        r.errorNamesFile = true;
-    }
 }
 
 // --max-size prepares the sound at one rate or more, under the watchdog as every preparation
@@ -257,9 +244,6 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     if (call.ok && prepared.rate != 0 && prepared.frames == 0) {
         call.warnings.push_back("the sound is empty (0 frames): the file holds no stream");
     }
-    if (call.ok && options.standardHeader) {
-        RewriteWithStandardHeader(output, call);
-    }
     return call;
 }
 
@@ -282,6 +266,7 @@ std::vector<std::string> TextWarnings(const ConvertOptions &options) {
     }
     ConvertOptions probe = options;
     probe.mode = ORUCNV_MODE_ADPCM4;
+    probe.standardHeader = false;
     std::optional<std::vector<std::optional<std::string>>> stored;
     try {
         CapturedOutput captured;

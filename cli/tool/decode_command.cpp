@@ -1,13 +1,13 @@
 // orucnv decode FILE -o OUT.wav
 #include <cstdio>
 
+#include "cli/tool/commands.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/options.h"
+#include "cli/tool/overwrite_guard.h"
 #include "common/file_identity.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/options.h"
-#include "tool/overwrite_guard.h"
 
 namespace orucnv::tool {
 

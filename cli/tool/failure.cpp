@@ -1,4 +1,4 @@
-#include "tool/failure.h"
+#include "cli/tool/failure.h"
 
 #include <exception>
 #include <new>

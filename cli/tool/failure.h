@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/commands.h"
+#include "cli/tool/commands.h"
 
 namespace orucnv::tool {
 

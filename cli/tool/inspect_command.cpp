@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "cli/output/inspect_json.h"
+#include "cli/output/inspect_text.h"
+#include "cli/tool/commands.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/inspection.h"
+#include "cli/tool/options.h"
 #include "common/file_io.h"
-#include "output/inspect_json.h"
-#include "output/inspect_text.h"
-#include "tool/commands.h"
-#include "tool/failure.h"
-#include "tool/inspection.h"
-#include "tool/options.h"
 
 namespace orucnv::tool {
 

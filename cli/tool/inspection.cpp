@@ -1,4 +1,4 @@
-#include "tool/inspection.h"
+#include "cli/tool/inspection.h"
 
 namespace orucnv::tool {
 namespace {

@@ -1,5 +1,5 @@
 // The build has neither libsndfile nor soxr: say so, and what that means for input.
-#include "tool/version_text.h"
+#include "cli/tool/version_text.h"
 
 namespace orucnv::tool {
 

@@ -2,7 +2,7 @@
 #include <sndfile.h>
 #include <soxr.h>
 
-#include "tool/version_text.h"
+#include "cli/tool/version_text.h"
 
 namespace orucnv::tool {
 

@@ -1,11 +1,11 @@
-#include "tool/options.h"
+#include "cli/tool/options.h"
 
 #include <getopt.h>
 
 #include <cstring>
 
+#include "cli/tool/failure.h"
 #include "common/file_names.h"
-#include "tool/failure.h"
 
 namespace orucnv::tool {
 namespace {

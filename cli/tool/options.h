@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool/commands.h"
 #include "prepare/prepare_options.h"
-#include "tool/commands.h"
 
 // getopt.h's description of a long option.
 struct option;

@@ -1,13 +1,13 @@
-#include "tool/overwrite_guard.h"
+#include "cli/tool/overwrite_guard.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <utility>
 
+#include "cli/tool/failure.h"
 #include "common/file_identity.h"
 #include "common/file_names.h"
-#include "tool/failure.h"
 
 namespace orucnv::tool {
 
@@ -26,8 +26,11 @@ void RefuseOverwritingInputs(const std::string &command, const std::vector<std::
         if (const auto id = common::IdentifyFile(output)) {
             const auto found = read.find(std::pair(id->volume, id->file));
             if (found != read.end()) {
-                FailUsage(command + ": the output " + output + " is the input " + *found->second +
-                          " (the same file); writing it would destroy the input");
+                std::string refusal = command;
+                refusal.append(": the output ").append(output).append(" is the input ");
+                refusal.append(*found->second)
+                    .append(" (the same file); writing it would destroy the input");
+                FailUsage(refusal);
             }
         }
     }

@@ -3,24 +3,24 @@
 #include <optional>
 #include <utility>
 
+#include "cli/output/svg_plot.h"
+#include "cli/platform/captured_output.h"
+#include "cli/platform/decoder_remarks.h"
+#include "cli/tool/commands.h"
+#include "cli/tool/conversion.h"
+#include "cli/tool/failure.h"
+#include "cli/tool/options.h"
+#include "cli/tool/overwrite_guard.h"
+#include "cli/tool/quality_option.h"
+#include "cli/tool/reference_audio.h"
+#include "cli/tool/snr.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
-#include "output/svg_plot.h"
-#include "platform/captured_output.h"
-#include "platform/decoder_remarks.h"
 #include "prepare/prepare.h"
 #include "prepare/searched_image.h"
 #include "prepare/watchdog.h"
 #include "reader/device_decoding.h"
 #include "reader/wave_file.h"
-#include "tool/commands.h"
-#include "tool/conversion.h"
-#include "tool/failure.h"
-#include "tool/options.h"
-#include "tool/overwrite_guard.h"
-#include "tool/quality_option.h"
-#include "tool/reference_audio.h"
-#include "tool/snr.h"
 
 namespace orucnv::tool {
 

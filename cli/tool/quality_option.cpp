@@ -1,4 +1,4 @@
-#include "tool/quality_option.h"
+#include "cli/tool/quality_option.h"
 
 namespace orucnv::tool {
 

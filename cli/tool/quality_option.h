@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "cli/tool/options.h"
 #include "prepare/adpcm_search.h"
-#include "tool/options.h"
 
 namespace orucnv::tool {
 

@@ -1,4 +1,4 @@
-#include "tool/reference_audio.h"
+#include "cli/tool/reference_audio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tool/result_text.h"
+#include "cli/tool/result_text.h"
 
 #include <cstdio>
 

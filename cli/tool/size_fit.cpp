@@ -1,9 +1,9 @@
-#include "tool/size_fit.h"
+#include "cli/tool/size_fit.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/captured_output.h"
+#include "cli/platform/captured_output.h"
 #include "prepare/wave_image.h"
 
 namespace orucnv::tool {

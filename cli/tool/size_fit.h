@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/tool/conversion.h"
 #include "prepare/prepare.h"
-#include "tool/conversion.h"
 
 namespace orucnv::tool {
 

@@ -1,6 +1,6 @@
 // The sizes --max-size takes, apart from the fitting itself (which calls the library).
+#include "cli/tool/size_fit.h"
 #include "common/numbers.h"
-#include "tool/size_fit.h"
 
 namespace orucnv::tool {
 namespace {

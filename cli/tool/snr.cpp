@@ -1,4 +1,4 @@
-#include "tool/snr.h"
+#include "cli/tool/snr.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tool/version_text.h"
+#include "cli/tool/version_text.h"
 
 #include "orucnv/orucnv.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_source.h"
+#include "src/audio/audio_source.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/inspect_json.h"
-#include "output/inspect_text.h"
+#include "cli/output/inspect_json.h"
+#include "cli/output/inspect_text.h"
 #include "reader/device_decoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

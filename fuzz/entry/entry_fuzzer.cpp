@@ -10,7 +10,7 @@
 
 #include "entry_call.h"
 #include "orucnv/orucnv.h"
-#include "platform/dynamic_library.h"
+#include "src/platform/dynamic_library.h"
 
 // The core loads and frees the converter on every call. This load holds it for the whole run,
 // so its instrumented code stays mapped while the fuzzer keeps its coverage counters.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "prepare/native_format.h"
+#include "prepare/declared_format.h"
 #include "prepare/prepare.h"
 
 namespace orucnv::prepare::fuzzing {

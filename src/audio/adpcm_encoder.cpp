@@ -1,8 +1,8 @@
-#include "audio/adpcm_encoder.h"
+#include "src/audio/adpcm_encoder.h"
 
 #include <algorithm>
 
-#include "audio/adpcm_chain.h"
+#include "src/audio/adpcm_chain.h"
 
 namespace orucnv {
 namespace {

@@ -1,5 +1,5 @@
-#include "audio/adpcm_chain.h"
-#include "audio/adpcm_select_x86_64.h"
+#include "src/audio/adpcm_chain.h"
+#include "src/audio/adpcm_select_x86_64.h"
 
 namespace orucnv::adpcm {
 

@@ -1,4 +1,4 @@
-#include "audio/adpcm_chain.h"
+#include "src/audio/adpcm_chain.h"
 
 namespace orucnv::adpcm {
 namespace {

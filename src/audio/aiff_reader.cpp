@@ -1,4 +1,4 @@
-#include "audio/aiff_reader.h"
+#include "src/audio/aiff_reader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "audio/block_layouts.h"
-#include "audio/load_status.h"
+#include "src/audio/block_layouts.h"
+#include "src/audio/load_status.h"
 
 namespace orucnv {
 

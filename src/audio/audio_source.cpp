@@ -1,11 +1,11 @@
-#include "audio/audio_source.h"
+#include "src/audio/audio_source.h"
 
 #include <cstring>
 
-#include "audio/aiff_reader.h"
-#include "audio/block_layouts.h"
-#include "audio/wave_reader.h"
-#include "platform/memory_file.h"
+#include "src/audio/aiff_reader.h"
+#include "src/audio/block_layouts.h"
+#include "src/audio/wave_reader.h"
+#include "src/platform/memory_file.h"
 
 namespace orucnv {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/load_status.h"
+#include "src/audio/load_status.h"
 
 namespace orucnv {
 

@@ -1,9 +1,9 @@
-#include "audio/block_layouts.h"
+#include "src/audio/block_layouts.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "audio/adpcm_encoder.h"
+#include "src/audio/adpcm_encoder.h"
 
 namespace orucnv {
 namespace {

@@ -1,4 +1,4 @@
-#include "audio/rate_rule.h"
+#include "src/audio/rate_rule.h"
 
 namespace orucnv {
 

@@ -1,4 +1,4 @@
-#include "audio/wave_reader.h"
+#include "src/audio/wave_reader.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "audio/block_layouts.h"
-#include "audio/load_status.h"
-#include "platform/memory_file.h"
+#include "src/audio/block_layouts.h"
+#include "src/audio/load_status.h"
+#include "src/platform/memory_file.h"
 
 namespace orucnv {
 

@@ -1,4 +1,4 @@
-#include "entry/contents_block.h"
+#include "src/entry/contents_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <span>
 
 #include "common/byte_order.h"
-#include "entry/utf8_converter.h"
+#include "src/entry/utf8_converter.h"
 
 namespace orucnv {
 namespace {

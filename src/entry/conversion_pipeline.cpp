@@ -1,14 +1,14 @@
-#include "entry/conversion_pipeline.h"
+#include "src/entry/conversion_pipeline.h"
 
 #include <span>
 
-#include "audio/audio_source.h"
-#include "audio/rate_rule.h"
-#include "entry/contents_block.h"
-#include "entry/converter_library.h"
-#include "entry/event_template.h"
-#include "entry/result_codes.h"
-#include "sequence/midi_sequence.h"
+#include "src/audio/audio_source.h"
+#include "src/audio/rate_rule.h"
+#include "src/entry/contents_block.h"
+#include "src/entry/converter_library.h"
+#include "src/entry/event_template.h"
+#include "src/entry/result_codes.h"
+#include "src/sequence/midi_sequence.h"
 
 namespace orucnv {
 namespace {

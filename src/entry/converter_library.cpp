@@ -1,4 +1,4 @@
-#include "entry/converter_library.h"
+#include "src/entry/converter_library.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "orucnv/converter.h"
-#include "platform/dynamic_library.h"
+#include "src/platform/dynamic_library.h"
 
 namespace orucnv {
 

@@ -1,10 +1,10 @@
 // The library's one export: the front door's checks, then the conversion pipeline.
 #include <new>
 
-#include "entry/conversion_pipeline.h"
-#include "entry/converter_library.h"
-#include "entry/result_codes.h"
 #include "orucnv/orucnv.h"
+#include "src/entry/conversion_pipeline.h"
+#include "src/entry/converter_library.h"
+#include "src/entry/result_codes.h"
 
 namespace orucnv {
 namespace {

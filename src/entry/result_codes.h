@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "audio/load_status.h"
 #include "orucnv/orucnv.h"
+#include "src/audio/load_status.h"
 
 namespace orucnv {
 

@@ -1,4 +1,4 @@
-#include "entry/utf8_converter.h"
+#include "src/entry/utf8_converter.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "src/platform/code_page.h"
 
 namespace orucnv {
 

@@ -1,5 +1,5 @@
 // The hooks as the shipped library has them: no request is refused and nothing is counted.
-#include "platform/test_hooks.h"
+#include "src/platform/test_hooks.h"
 
 namespace orucnv::platform::hooks {
 

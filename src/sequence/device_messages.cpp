@@ -1,13 +1,13 @@
 // Building the device messages and placing them in track 0.
-#include "sequence/device_messages.h"
+#include "src/sequence/device_messages.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "platform/scratch_memory.h"
-#include "sequence/midi_sequence.h"
+#include "src/platform/scratch_memory.h"
+#include "src/sequence/midi_sequence.h"
 
 namespace orucnv {
 namespace {

@@ -1,8 +1,8 @@
-#include "sequence/midi_event.h"
+#include "src/sequence/midi_event.h"
 
 #include <cstring>
 
-#include "sequence/variable_length.h"
+#include "src/sequence/variable_length.h"
 
 namespace orucnv {
 

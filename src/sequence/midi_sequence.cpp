@@ -1,4 +1,4 @@
-#include "sequence/midi_sequence.h"
+#include "src/sequence/midi_sequence.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "sequence/midi_event.h"
-#include "sequence/midi_track.h"
-#include "sequence/seven_bit_packing.h"
-#include "sequence/variable_length.h"
+#include "src/sequence/midi_event.h"
+#include "src/sequence/midi_track.h"
+#include "src/sequence/seven_bit_packing.h"
+#include "src/sequence/variable_length.h"
 
 namespace orucnv {
 

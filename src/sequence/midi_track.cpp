@@ -1,4 +1,4 @@
-#include "sequence/midi_track.h"
+#include "src/sequence/midi_track.h"
 
 namespace orucnv {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "sequence/midi_event.h"
+#include "src/sequence/midi_event.h"
 
 namespace orucnv {
 

@@ -1,4 +1,4 @@
-#include "sequence/seven_bit_packing.h"
+#include "src/sequence/seven_bit_packing.h"
 
 #include <algorithm>
 #include <bit>

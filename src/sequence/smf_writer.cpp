@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/byte_order.h"
-#include "sequence/midi_sequence.h"
+#include "src/sequence/midi_sequence.h"
 
 namespace orucnv {
 namespace {

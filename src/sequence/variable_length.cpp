@@ -1,4 +1,4 @@
-#include "sequence/variable_length.h"
+#include "src/sequence/variable_length.h"
 
 namespace orucnv {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adpcm_reference.h"
-#include "audio/adpcm_chain.h"
+#include "src/audio/adpcm_chain.h"
 
 namespace orucnv::testing {
 

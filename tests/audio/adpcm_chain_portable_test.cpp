@@ -1,5 +1,5 @@
 #include "adpcm_chain_checks.h"
-#include "audio/adpcm_select_portable.h"
+#include "src/audio/adpcm_select_portable.h"
 
 namespace orucnv {
 namespace {

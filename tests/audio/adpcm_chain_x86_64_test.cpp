@@ -1,6 +1,6 @@
 #include "adpcm_chain_checks.h"
-#include "audio/adpcm_select_portable.h"
-#include "audio/adpcm_select_x86_64.h"
+#include "src/audio/adpcm_select_portable.h"
+#include "src/audio/adpcm_select_x86_64.h"
 
 namespace orucnv {
 namespace {

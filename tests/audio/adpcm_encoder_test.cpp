@@ -1,4 +1,4 @@
-#include "audio/adpcm_encoder.h"
+#include "src/audio/adpcm_encoder.h"
 
 #include <gtest/gtest.h>
 

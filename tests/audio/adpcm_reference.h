@@ -24,12 +24,20 @@ struct ReferenceAdpcm {
         const std::int32_t delta = ((m >> 2) & 1) * step + ((m >> 1) & 1) * (step >> 1) +
                                    (m & 1) * (step >> 2) + (step >> 3);
         predictor = sign ? predictor - delta : predictor + delta;
-        if (predictor < -32768) predictor = -32768;
-        if (predictor > 32767) predictor = 32767;
+        if (predictor < -32768) {
+            predictor = -32768;
+        }
+        if (predictor > 32767) {
+            predictor = 32767;
+        }
         static const std::int32_t kMultiplier[8] = {230, 230, 230, 230, 307, 409, 512, 614};
         step = (step * kMultiplier[m]) >> 8;
-        if (step < 127) step = 127;
-        if (step > 24576) step = 24576;
+        if (step < 127) {
+            step = 127;
+        }
+        if (step > 24576) {
+            step = 24576;
+        }
         return static_cast<std::uint8_t>(sign * 8 + m);
     }
 

@@ -1,4 +1,4 @@
-#include "audio/aiff_reader.h"
+#include "src/audio/aiff_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adpcm_reference.h"
-#include "support/wave_builder.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

@@ -1,13 +1,13 @@
-#include "audio/audio_source.h"
+#include "src/audio/audio_source.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/alloc_seam.h"
-#include "support/platform_seams.h"
-#include "support/wave_builder.h"
+#include "tests/support/alloc_seam.h"
+#include "tests/support/platform_seams.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "adpcm_reference.h"
-#include "audio/audio_source.h"
+#include "src/audio/audio_source.h"
 
 namespace orucnv {
 namespace {

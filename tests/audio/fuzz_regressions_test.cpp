@@ -1,13 +1,13 @@
 // Replays every input the load fuzzer keeps as a regression case (fuzz/audio/regressions):
 // each loads or is refused with a status of the table, within the image, on both sample widths.
-#include "support/fuzz_regressions.h"
+#include "tests/support/fuzz_regressions.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "audio/audio_source.h"
-#include "support/platform_seams.h"
+#include "src/audio/audio_source.h"
+#include "tests/support/platform_seams.h"
 
 namespace orucnv {
 namespace {

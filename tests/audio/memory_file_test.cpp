@@ -1,15 +1,15 @@
 // The memory-file service behaves the same over winmm (Windows build, under Wine) and over
 // the portable layer. Cases whose winmm outcome is unsafe (a subchunk running past the image)
 // are refused by both.
-#include "platform/memory_file.h"
+#include "src/platform/memory_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/platform_seams.h"
-#include "support/wave_builder.h"
+#include "tests/support/platform_seams.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

@@ -1,11 +1,11 @@
-#include "audio/wave_reader.h"
+#include "src/audio/wave_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "adpcm_reference.h"
-#include "support/wave_builder.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

@@ -1,5 +1,5 @@
 // The capture of a converter's output, which standard output and preview write through.
-#include "platform/captured_output.h"
+#include "cli/platform/captured_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

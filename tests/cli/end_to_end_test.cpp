@@ -10,10 +10,10 @@
 #include <ostream>
 #include <regex>
 
-#include "cli/tool_runner.h"
+#include "cli/tool/snr.h"
 #include "prepare/prepare.h"
 #include "reader/wave_file.h"
-#include "tool/snr.h"
+#include "tests/cli/tool_runner.h"
 
 namespace orucnv {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "cli/tool_runner.h"
-#include "support/heap_meter.h"
-#include "support/smf_builder.h"
-#include "tool/commands.h"
+#include "cli/tool/commands.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/heap_meter.h"
+#include "tests/support/smf_builder.h"
 
 namespace orucnv {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "output/progress_line.h"
-#include "tool/size_fit.h"
+#include "cli/output/progress_line.h"
+#include "cli/tool/size_fit.h"
 
 namespace orucnv {
 namespace {

@@ -8,9 +8,9 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/tool_runner.h"
-#include "support/smf_builder.h"
-#include "support/wave_builder.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/smf_builder.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {
@@ -696,6 +696,30 @@ TEST(ToolTest, PreviewReadsItsInputAsConvertDoes) {
         EXPECT_NE(said, "");
         EXPECT_EQ(previewed.err.substr(0, previewed.err.find('\n')), said) << previewed.err;
     }
+}
+
+// --standard-header writes the output once, already in the standard form: a reader of a pipe
+// named as the output gets the same bytes as a regular file holds.
+TEST(ToolTest, StandardHeaderOutputIsWrittenOnce) {
+    const testing::ScratchFolder folder("standard-once");
+    const std::string wav = folder / "in.wav";
+    testing::WriteFile(wav, testing::MakeWave(1, 8000, 16, testing::Pcm16LE({0, 900, -900, 300})));
+    const std::string file = folder / "file.mid";
+    ASSERT_EQ(RunTool({"convert", wav, "-o", file, "--standard-header"}).exit, 0);
+    const std::string fifo = folder / "fifo";
+    const std::string got = folder / "got.mid";
+    const testing::ToolRun piped =
+        RunTool({"convert", wav, "-o", fifo, "--standard-header"}, "",
+                "mkfifo " + testing::ShellQuote(fifo) + " && { cat " + testing::ShellQuote(fifo) +
+                    " >" + testing::ShellQuote(got) + " & }");
+    EXPECT_EQ(piped.exit, 0) << piped.err;
+    const std::string expected = testing::Slurp(file);
+    ASSERT_GT(expected.size(), 14u);
+    EXPECT_EQ(expected[7], 6) << "the standard header length";
+    for (int i = 0; i < 100 && testing::Slurp(got).size() < expected.size(); ++i) {
+        ::usleep(20000);  // the reader of the pipe may still be writing its copy
+    }
+    EXPECT_EQ(testing::Slurp(got), expected);
 }
 
 TEST(ToolTest, WarnsOfTextsNotKeptAsGiven) {

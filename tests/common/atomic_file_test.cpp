@@ -194,6 +194,12 @@ TEST(AtomicFileTest, DevicesAreWrittenInPlace) {
     }
 }
 
+// Whether both names lead to one existing file.
+bool SameFile(const std::string &a, const std::string &b) {
+    const auto first = common::IdentifyFile(a);
+    return first && first == common::IdentifyFile(b);
+}
+
 TEST(FileIdentityTest, KnowsOneFileUnderEverySpelling) {
     const Folder folder;
     const std::string file = folder / "sound.wav";
@@ -227,10 +233,10 @@ TEST(FileIdentityTest, KnowsOneFileUnderEverySpelling) {
         if (!c.available) {
             continue;  // the file system makes no such link
         }
-        EXPECT_EQ(common::SameFile(file, c.other), c.same);
-        EXPECT_EQ(common::SameFile(c.other, file), c.same);
+        EXPECT_EQ(SameFile(file, c.other), c.same);
+        EXPECT_EQ(SameFile(c.other, file), c.same);
     }
-    EXPECT_FALSE(common::SameFile(folder / "missing.wav", folder / "missing.wav"))
+    EXPECT_FALSE(SameFile(folder / "missing.wav", folder / "missing.wav"))
         << "no file, so not one file";
 }
 

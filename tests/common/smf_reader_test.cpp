@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/smf_builder.h"
+#include "tests/support/smf_builder.h"
 
 namespace orucnv {
 namespace {

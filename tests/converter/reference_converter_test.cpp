@@ -8,8 +8,8 @@
 #include <string>
 
 #include "orucnv/converter.h"
-#include "platform/dynamic_library.h"
-#include "support/smf_builder.h"
+#include "src/platform/dynamic_library.h"
+#include "tests/support/smf_builder.h"
 
 namespace orucnv {
 namespace {

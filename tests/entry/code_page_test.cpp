@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "entry/contents_block.h"
-#include "entry/utf8_converter.h"
+#include "src/entry/contents_block.h"
+#include "src/entry/utf8_converter.h"
 
 #if defined(_WIN32)
 #include <windows.h>

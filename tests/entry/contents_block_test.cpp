@@ -1,5 +1,5 @@
 // The contents data block: layout, entry order, the cut, and the UTF-8 encoding of code units.
-#include "entry/contents_block.h"
+#include "src/entry/contents_block.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "alloc_seam.h"
-#include "entry/utf8_converter.h"
+#include "src/entry/utf8_converter.h"
+#include "tests/support/alloc_seam.h"
 
 namespace orucnv {
 namespace {

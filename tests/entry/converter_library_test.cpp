@@ -1,12 +1,12 @@
-#include "entry/converter_library.h"
+#include "src/entry/converter_library.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "platform/dynamic_library.h"
-#include "support/test_converter_control.h"
+#include "src/platform/dynamic_library.h"
+#include "tests/support/test_converter_control.h"
 
 namespace orucnv {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "orucnv/orucnv.h"
-#include "support/test_converter_control.h"
-#include "support/wave_builder.h"
+#include "tests/support/test_converter_control.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

@@ -2,13 +2,13 @@
 // each is carved into the same call the fuzzer makes and run through the export with the
 // reference converter, which checks the image the core hands it. The sanitizer build sees any
 // read past a text or the image; every build sees an outcome the export may not have.
-#include "support/fuzz_regressions.h"
+#include "tests/support/fuzz_regressions.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "entry_call.h"
+#include "fuzz/entry/entry_call.h"
 #include "orucnv/orucnv.h"
 
 namespace orucnv {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "orucnv/orucnv.h"
-#include "support/test_converter_control.h"
-#include "support/wave_builder.h"
+#include "tests/support/test_converter_control.h"
+#include "tests/support/wave_builder.h"
 
 namespace {
 

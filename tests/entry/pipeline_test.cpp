@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "orucnv/orucnv.h"
-#include "platform/dynamic_library.h"
-#include "support/alloc_seam.h"
-#include "support/smf_reader.h"
-#include "support/test_converter_control.h"
-#include "support/wave_builder.h"
+#include "src/platform/dynamic_library.h"
+#include "tests/support/alloc_seam.h"
+#include "tests/support/smf_reader.h"
+#include "tests/support/test_converter_control.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

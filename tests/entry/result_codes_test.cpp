@@ -1,7 +1,7 @@
 // The result code of every loader status, by name. Two of them no image reaches through the
 // export on its own: WaveNotRiff (the type check has already seen "RIFF"...."WAVE") and
 // Exception (a failed allocation inside the load).
-#include "entry/result_codes.h"
+#include "src/entry/result_codes.h"
 
 #include <gtest/gtest.h>
 

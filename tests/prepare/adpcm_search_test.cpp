@@ -16,8 +16,8 @@
 #include "prepare/wave_image.h"
 #include "reader/device_messages.h"
 #include "reader/stream_decoder.h"
-#include "support/test_converter_control.h"
-#include "support/wave_builder.h"
+#include "tests/support/test_converter_control.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -180,8 +180,7 @@ double Snr(const std::vector<std::int16_t> &reference, const std::vector<std::in
 std::vector<std::int16_t> Played(const Bytes &file, const Sound &sound) {
     const Stream stream = StreamOf(file, sound.samples.size());
     std::vector<std::int16_t> played =
-        reader::DecodeStream(stream.bytes, reader::StreamFormat::Adpcm4, sound.channels,
-                                sound.rate)
+        reader::DecodeStream(stream.bytes, reader::StreamFormat::Adpcm4, sound.channels, sound.rate)
             .samples;
     played.resize(sound.samples.size());
     return played;

@@ -10,7 +10,7 @@
 
 #include "prepare/prepare.h"
 #include "prepare/trim_fade.h"
-#include "support/wave_builder.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv::prepare {
 namespace {

@@ -15,14 +15,15 @@
 #include <string>
 #include <thread>
 
+#include "common/file_read.h"
 #include "fuzz/preparation/fuzz_options.h"
 #include "prepare/decoder_loops.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 #include "prepare/watchdog.h"
-#include "support/alloc_seam.h"
-#include "support/fuzz_regressions.h"
-#include "support/wave_builder.h"
+#include "tests/support/alloc_seam.h"
+#include "tests/support/fuzz_regressions.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -769,9 +770,12 @@ TEST(PrepareDecision, StreamsAreReadToTheirEndAsBytes) {
     bytes[12] = 0x1A;
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
     std::rewind(file.get());
-    EXPECT_EQ(ReadStreamToEnd(file.get()), bytes);
+    std::string why;
+    const auto read = common::ReadOpenFile(file.get(), "the stream", why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->bytes, bytes);
     try {
-        ReadInputBytes("no such folder/no such file.wav");
+        ReadInputFile("no such folder/no such file.wav", true);
         ADD_FAILURE() << "no error";
     } catch (const PrepareError &error) {
         EXPECT_NE(std::string(error.what()).find("no such file.wav"), std::string::npos);

@@ -18,8 +18,8 @@
 #include "prepare/prepare.h"
 #include "prepare/watchdog.h"
 #include "sound_files.h"
-#include "support/alloc_seam.h"
-#include "support/signal_to_noise.h"
+#include "tests/support/alloc_seam.h"
+#include "tests/support/signal_to_noise.h"
 
 namespace orucnv::prepare {
 namespace {

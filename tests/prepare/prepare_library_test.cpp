@@ -10,8 +10,8 @@
 
 #include "orucnv/orucnv.h"
 #include "prepare/prepare.h"
-#include "support/test_converter_control.h"
-#include "support/wave_builder.h"
+#include "tests/support/test_converter_control.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv::prepare {
 namespace {

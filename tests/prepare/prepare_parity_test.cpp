@@ -25,7 +25,7 @@
 #include "orucnv/orucnv.h"
 #include "prepare/prepare.h"
 #include "sound_files.h"
-#include "support/test_converter_control.h"
+#include "tests/support/test_converter_control.h"
 
 namespace orucnv::prepare {
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "audio/adpcm_encoder.h"
 #include "reader/stream_decoder.h"
+#include "src/audio/adpcm_encoder.h"
 
 namespace orucnv {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/seven_bit.h"
-#include "support/smf_builder.h"
+#include "tests/support/smf_builder.h"
 
 namespace orucnv {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <random>
 
-#include "sequence/seven_bit_packing.h"
-#include "sequence/variable_length.h"
 #include "sequence_fixtures.h"
+#include "src/sequence/seven_bit_packing.h"
+#include "src/sequence/variable_length.h"
 
 namespace orucnv {
 namespace {

@@ -1,16 +1,16 @@
 // The device system-exclusive messages: their bytes, their packing and where they land in
 // track 0, checked on the written image.
-#include "sequence/device_messages.h"
+#include "src/sequence/device_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <random>
 
-#include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
-#include "support/platform_seams.h"
-#include "support/smf_reader.h"
+#include "src/sequence/midi_sequence.h"
+#include "tests/support/platform_seams.h"
+#include "tests/support/smf_reader.h"
 
 namespace orucnv {
 namespace {

@@ -2,9 +2,9 @@
 // finders the device messages are placed by.
 #include <gtest/gtest.h>
 
-#include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
-#include "support/smf_reader.h"
+#include "src/sequence/midi_sequence.h"
+#include "tests/support/smf_reader.h"
 
 namespace orucnv {
 namespace {

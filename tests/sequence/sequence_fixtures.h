@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sequence/midi_sequence.h"
+#include "src/sequence/midi_sequence.h"
 
 namespace orucnv::testing {
 
@@ -25,7 +25,9 @@ inline ByteVector PayloadOf(const MidiEvent &event) {
 
 inline ByteVector Concat(std::initializer_list<ByteVector> parts) {
     ByteVector all;
-    for (const ByteVector &part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const ByteVector &part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
     return all;
 }
 
@@ -66,7 +68,9 @@ inline std::string Hex(const ByteVector &bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
     for (std::uint8_t b : bytes) {
-        if (!text.empty()) text += ' ';
+        if (!text.empty()) {
+            text += ' ';
+        }
         text += digits[b >> 4];
         text += digits[b & 15];
     }

@@ -8,12 +8,12 @@
 #include <new>
 #include <random>
 
-#include "alloc_seam.h"
-#include "platform/scratch_memory.h"
-#include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
-#include "support/platform_seams.h"
-#include "support/smf_reader.h"
+#include "src/platform/scratch_memory.h"
+#include "src/sequence/midi_sequence.h"
+#include "tests/support/alloc_seam.h"
+#include "tests/support/platform_seams.h"
+#include "tests/support/smf_reader.h"
 
 namespace orucnv {
 namespace {

@@ -5,11 +5,11 @@
 #include <functional>
 #include <numeric>
 
-#include "platform/scratch_memory.h"
-#include "sequence/midi_sequence.h"
 #include "sequence_fixtures.h"
-#include "support/platform_seams.h"
-#include "support/smf_reader.h"
+#include "src/platform/scratch_memory.h"
+#include "src/sequence/midi_sequence.h"
+#include "tests/support/platform_seams.h"
+#include "tests/support/smf_reader.h"
 
 namespace orucnv {
 namespace {

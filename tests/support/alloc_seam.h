@@ -30,7 +30,9 @@ std::int64_t ForEachAllocationFailure(Body &&body) {
         body();
         const bool failed = AllocationFailureHappened();
         DisarmAllocationFailure();
-        if (!failed) return index;
+        if (!failed) {
+            return index;
+        }
     }
 }
 

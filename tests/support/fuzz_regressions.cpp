@@ -1,4 +1,4 @@
-#include "support/fuzz_regressions.h"
+#include "tests/support/fuzz_regressions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/test_hooks.h"
+#include "src/platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {

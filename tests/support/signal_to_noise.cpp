@@ -1,4 +1,4 @@
-#include "support/signal_to_noise.h"
+#include "tests/support/signal_to_noise.h"
 
 #include <algorithm>
 #include <cmath>

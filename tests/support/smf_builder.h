@@ -18,12 +18,16 @@ inline void Append(SmfBytes &b, const SmfBytes &more) {
     b.insert(b.end(), more.begin(), more.end());
 }
 inline void AppendBE(SmfBytes &b, std::uint32_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = bytes - 1; i >= 0; --i) {
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
 }
 
 inline SmfBytes VarLen(std::uint32_t v) {
     SmfBytes out{static_cast<std::uint8_t>(v & 0x7F)};
-    while (v >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>((v & 0x7F) | 0x80));
+    while (v >>= 7) {
+        out.insert(out.begin(), static_cast<std::uint8_t>((v & 0x7F) | 0x80));
+    }
     return out;
 }
 
@@ -32,9 +36,13 @@ inline SmfBytes PackSevenBit(const SmfBytes &d) {
     for (std::size_t i = 0; i < d.size(); i += 7) {
         std::uint8_t high = 0;
         const std::size_t n = d.size() - i < 7 ? d.size() - i : 7;
-        for (std::size_t k = 0; k < n; ++k) high |= ((d[i + k] >> 7) & 1) << (6 - k);
+        for (std::size_t k = 0; k < n; ++k) {
+            high |= ((d[i + k] >> 7) & 1) << (6 - k);
+        }
         out.push_back(high);
-        for (std::size_t k = 0; k < n; ++k) out.push_back(d[i + k] & 0x7F);
+        for (std::size_t k = 0; k < n; ++k) {
+            out.push_back(d[i + k] & 0x7F);
+        }
     }
     return out;
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dynamic_library.h"
-#include "plugin/test_converter.h"
+#include "src/platform/dynamic_library.h"
+#include "tests/plugin/test_converter.h"
 
 namespace orucnv::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/batch_support.h"
+#include "cli/platform/batch_support.h"
 
 #include <dlfcn.h>
 #include <malloc.h>

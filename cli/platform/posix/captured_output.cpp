@@ -1,4 +1,4 @@
-#include "platform/captured_output.h"
+#include "cli/platform/captured_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>

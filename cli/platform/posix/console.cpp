@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "cli/platform/console.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "serve/platform.h"
+#include "cli/serve/platform.h"
 
 extern char **environ;
 

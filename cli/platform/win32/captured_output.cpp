@@ -1,4 +1,4 @@
-#include "platform/captured_output.h"
+#include "cli/platform/captured_output.h"
 
 namespace orucnv::tool {
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "cli/platform/console.h"
 
 #include <io.h>
 #include <windows.h>

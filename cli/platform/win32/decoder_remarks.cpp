@@ -1,4 +1,4 @@
-#include "platform/decoder_remarks.h"
+#include "cli/platform/decoder_remarks.h"
 
 namespace orucnv::tool {
 

@@ -4,7 +4,7 @@
 // shellapi.h needs the declarations of windows.h.
 #include <shellapi.h>
 
-#include "serve/platform.h"
+#include "cli/serve/platform.h"
 
 namespace orucnv::serve {
 namespace {

@@ -1,5 +1,5 @@
 // Code-page text through iconv, from the character set of the thread's current C locale.
-#include "platform/code_page.h"
+#include "src/platform/code_page.h"
 
 #include <iconv.h>
 #include <langinfo.h>

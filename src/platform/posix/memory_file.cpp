@@ -1,12 +1,12 @@
 // Memory-file chunk I/O of our own over the caller's image. It follows the multimedia file
 // I/O services of Windows wherever their behaviour is safe, and refuses where it is not: no
 // read ever leaves the image, and every chunk search ends.
-#include "platform/memory_file.h"
+#include "src/platform/memory_file.h"
 
 #include <cstring>
 
 #include "common/byte_order.h"
-#include "platform/test_hooks.h"
+#include "src/platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {

@@ -1,5 +1,5 @@
 // Code-page text through the system's ANSI code page.
-#include "platform/code_page.h"
+#include "src/platform/code_page.h"
 
 #include <windows.h>
 

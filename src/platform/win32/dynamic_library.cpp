@@ -1,4 +1,4 @@
-#include "platform/dynamic_library.h"
+#include "src/platform/dynamic_library.h"
 
 #include <windows.h>
 

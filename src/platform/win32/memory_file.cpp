@@ -1,13 +1,13 @@
 // Memory-file chunk I/O over the multimedia file I/O services of winmm, with the built-in
 // "MEM " I/O procedure reading the caller's image in place.
-#include "platform/memory_file.h"
+#include "src/platform/memory_file.h"
 
 #include <windows.h>
 // windows.h first: mmsystem.h relies on its types.
 #include <mmsystem.h>
 
 #include "common/byte_order.h"
-#include "platform/test_hooks.h"
+#include "src/platform/test_hooks.h"
 
 namespace orucnv::platform {
 namespace {

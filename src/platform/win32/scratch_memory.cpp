@@ -1,8 +1,8 @@
-#include "platform/scratch_memory.h"
+#include "src/platform/scratch_memory.h"
 
 #include <windows.h>
 
-#include "platform/test_hooks.h"
+#include "src/platform/test_hooks.h"
 
 namespace orucnv::platform {
 

@@ -2,9 +2,9 @@
 // else is wrong with it.
 #include <gtest/gtest.h>
 
-#include "entry/converter_library.h"
 #include "orucnv/orucnv.h"
-#include "support/wave_builder.h"
+#include "src/entry/converter_library.h"
+#include "tests/support/wave_builder.h"
 
 namespace orucnv {
 namespace {

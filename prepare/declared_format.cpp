@@ -1,13 +1,14 @@
-#include "prepare/native_format.h"
+#include "prepare/declared_format.h"
 
 #include <string_view>
 
-#include "audio/aiff_reader.h"
-#include "audio/audio_source.h"
-#include "audio/rate_rule.h"
-#include "audio/wave_reader.h"
 #include "common/byte_order.h"
 #include "common/chunk_header.h"
+#include "common/chunk_walk.h"
+#include "src/audio/aiff_reader.h"
+#include "src/audio/audio_source.h"
+#include "src/audio/rate_rule.h"
+#include "src/audio/wave_reader.h"
 
 namespace orucnv::prepare {
 
@@ -19,7 +20,6 @@ using common::IdAt;
 using common::IffChunkAt;
 using common::Le16;
 using common::Le32;
-using common::RiffChunkAt;
 namespace {
 
 // The library reads images of at most 4 GiB - 1 bytes.
@@ -27,25 +27,28 @@ bool LibrarySized(std::span<const std::uint8_t> image) {
     return image.size() <= 0xFFFFFFFFu;
 }
 
-// The first subchunk of a RIFF form with the identifier, stepping over data and pad bytes. A
-// chunk whose size runs past the image ends the search.
-// The search stays inside the RIFF chunk as its size declares it.
-std::optional<ChunkHeader> FindRiffChunk(std::span<const std::uint8_t> image, std::string_view id) {
+// The first "fmt " and the first "data" subchunk of a RIFF form, found in one walk. The search
+// stays inside the RIFF chunk as its size declares it; a chunk whose size runs past the image
+// ends it.
+struct WaveChunks {
+    std::optional<ChunkHeader> fmt;
+    std::optional<ChunkHeader> data;
+};
+WaveChunks FindWaveChunks(std::span<const std::uint8_t> image) {
     const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(Le32(image, 4));
     if (riffEnd < image.size()) {
         image = image.first(static_cast<std::size_t>(riffEnd));
     }
-    std::size_t at = 12;
-    while (const auto chunk = RiffChunkAt(image, at)) {
-        if (chunk->Is(image, id)) {
-            return chunk;
+    WaveChunks found;
+    common::WalkChunks(image, 12, common::ChunkOrder::Riff, [&](const common::WalkedChunk &c) {
+        if (!found.fmt && c.Is(image, "fmt ")) {
+            found.fmt = c;
+        } else if (!found.data && c.Is(image, "data")) {
+            found.data = c;
         }
-        if (chunk->Next() > image.size()) {
-            return std::nullopt;
-        }
-        at = static_cast<std::size_t>(chunk->Next());
-    }
-    return std::nullopt;
+        return found.fmt && found.data ? common::WalkOn::Stop : common::WalkOn::Next;
+    });
+    return found;
 }
 
 // Whether the library's WAVE reader finds every sample byte, and where they are.
@@ -65,7 +68,8 @@ void ReadWaveLayout(std::span<const std::uint8_t> image, NativeSound &sound) {
 std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     NativeSound sound;
     sound.container = Container::Wave;
-    const auto fmt = FindRiffChunk(image, "fmt ");
+    const WaveChunks chunks = FindWaveChunks(image);
+    const auto &fmt = chunks.fmt;
     if (!fmt || fmt->size < 16 || !Holds(image, fmt->Data(), 16)) {
         return std::nullopt;
     }
@@ -79,7 +83,7 @@ std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
     sound.declaredRate = Le32(image, f + 4);
     sound.blockAlign = Le16(image, f + 12);
     sound.bits = Le16(image, f + 14);
-    if (const auto data = FindRiffChunk(image, "data")) {
+    if (const auto &data = chunks.data) {
         sound.dataOffset = data->Data();
         sound.dataBytes = data->size;
     }

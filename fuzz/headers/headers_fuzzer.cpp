@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
+#include "prepare/declared_format.h"
 #include "prepare/header_repair.h"
-#include "prepare/native_format.h"
 
 namespace {
 

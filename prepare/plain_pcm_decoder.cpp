@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/byte_order.h"
+#include "prepare/declared_format.h"
 #include "prepare/decoder.h"
-#include "prepare/native_format.h"
 
 namespace orucnv::prepare {
 
