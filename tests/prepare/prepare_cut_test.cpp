@@ -54,6 +54,17 @@ bool Mentions(const PreparedInput &p, const std::string &text) {
     return false;
 }
 
+// A cut: where it starts, how long it keeps, the fades in seconds.
+CutOptions CutOf(std::optional<double> start, std::optional<double> duration, double in,
+                 double out) {
+    CutOptions c;
+    c.start = start;
+    c.duration = duration;
+    c.fadeIn = in;
+    c.fadeOut = out;
+    return c;
+}
+
 TEST(PrepareCut, ACutAloneKeepsTheSamplesExactly) {
     CutOptions cut;
     cut.start = 1.0;
@@ -74,22 +85,13 @@ TEST(PrepareCut, FadesFollowTheRaisedCosine) {
         std::size_t fadeIn;   // frames
         std::size_t fadeOut;  // frames
     };
-    const auto make = [](std::optional<double> start, std::optional<double> duration, double in,
-                         double out) {
-        CutOptions c;
-        c.start = start;
-        c.duration = duration;
-        c.fadeIn = in;
-        c.fadeOut = out;
-        return c;
-    };
     const Case cases[] = {
-        {"fade-in", make({}, {}, 0.5, 0.0), kFrames, 4000, 0},
+        {"fade-in", CutOf({}, {}, 0.5, 0.0), kFrames, 4000, 0},
         // Longer than a decoding block: the held tail spans several.
-        {"fade-out over 9 s", make({}, {}, 0.0, 9.0), kFrames, 0, 72000},
-        {"both, overlapping", make({}, 1.0, 0.75, 0.75), 8000, 6000, 6000},
+        {"fade-out over 9 s", CutOf({}, {}, 0.0, 9.0), kFrames, 0, 72000},
+        {"both, overlapping", CutOf({}, 1.0, 0.75, 0.75), 8000, 6000, 6000},
         // A duration past the end keeps what there is; the fade-out ends at the real end.
-        {"duration past the end", make(10.0, 5.0, 0.0, 1.0), 20000, 0, 8000},
+        {"duration past the end", CutOf(10.0, 5.0, 0.0, 1.0), 20000, 0, 8000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,20 +113,11 @@ TEST(PrepareCut, ACutThatKeepsNothingOrAFadeTooLongIsTheRequestsFault) {
         CutOptions cut;
         const char *message;
     };
-    const auto make = [](std::optional<double> start, std::optional<double> duration, double in,
-                         double out) {
-        CutOptions c;
-        c.start = start;
-        c.duration = duration;
-        c.fadeIn = in;
-        c.fadeOut = out;
-        return c;
-    };
     const Case cases[] = {
-        {make(13.0, {}, 0, 0), "--start 0:13.000 is past the end of the sound (0:12.500)"},
-        {make(12.5, {}, 0, 0), "--start 0:12.500 is past the end of the sound (0:12.500)"},
-        {make({}, 2.0, 3.0, 0), "--fade-in 0:03.000 is longer than the 0:02.000 that remain"},
-        {make(12.0, {}, 0, 0.6), "--fade-out 0:00.600 is longer than the 0:00.500 that remain"},
+        {CutOf(13.0, {}, 0, 0), "--start 0:13.000 is past the end of the sound (0:12.500)"},
+        {CutOf(12.5, {}, 0, 0), "--start 0:12.500 is past the end of the sound (0:12.500)"},
+        {CutOf({}, 2.0, 3.0, 0), "--fade-in 0:03.000 is longer than the 0:02.000 that remain"},
+        {CutOf(12.0, {}, 0, 0.6), "--fade-out 0:00.600 is longer than the 0:00.500 that remain"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);

@@ -104,11 +104,9 @@ bool LinkUnnamed(int fd, const char *name) noexcept {
     return ::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
 }
 
-// A pipe, terminal or other device cannot be replaced by a rename: its reader takes the bytes
-// as they come.
-WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size,
-                          WriteFailure &failure) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+// Writes everything to the open descriptor `fd` (-1: opening it failed) and closes it.
+WriteOutcome WriteAndClose(int fd, const std::uint8_t *data, std::size_t size,
+                           WriteFailure &failure) {
     if (fd < 0) {
         return Failure(WriteOutcome::CannotCreate, failure);
     }
@@ -116,6 +114,13 @@ WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_
     return WriteAll(file.Get(), data, size) && file.Close()
                ? WriteOutcome::Written
                : Failure(WriteOutcome::WriteFailed, failure);
+}
+
+// A pipe, terminal or other device cannot be replaced by a rename: its reader takes the bytes
+// as they come.
+WriteOutcome WriteInPlace(const char *path, const std::uint8_t *data, std::size_t size,
+                          WriteFailure &failure) {
+    return WriteAndClose(::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY), data, size, failure);
 }
 
 // The named temporaries of this process that a signal must not leave behind. A handler may
@@ -340,14 +345,8 @@ WriteOutcome WriteBesideAndRename(const char *givenPath, const std::uint8_t *dat
     if (destination.ownDescriptor >= 0) {
         // One of this process's own descriptors (standard output): written where it stands,
         // so a redirection's position and append mode hold.
-        const int fd = ::fcntl(destination.ownDescriptor, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) {
-            return Failure(WriteOutcome::CannotCreate, failure);
-        }
-        Descriptor file(fd);
-        return WriteAll(file.Get(), data, size) && file.Close()
-                   ? WriteOutcome::Written
-                   : Failure(WriteOutcome::WriteFailed, failure);
+        return WriteAndClose(::fcntl(destination.ownDescriptor, F_DUPFD_CLOEXEC, 0), data, size,
+                             failure);
     }
     if (destination.descriptor) {
         return WriteInPlace(givenPath, data, size, failure);
