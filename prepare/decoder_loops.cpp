@@ -72,6 +72,20 @@ std::uint64_t Le64(std::span<const std::uint8_t> bytes, std::size_t at) {
     return common::Le32(bytes, at) | std::uint64_t{common::Le32(bytes, at + 4)} << 32;
 }
 
+// Where the reader goes on after an RF64 ds64 chunk: it reads three 64-bit sizes, a table
+// length and the table, counted in 32 bits, and trusts the declared size only when it is
+// larger and no fmt chunk starts right after what it read.
+std::uint64_t Ds64End(std::span<const std::uint8_t> bytes, const ChunkHeader &ds64) {
+    const std::size_t data = ds64.Data();
+    const std::uint32_t table = Holds(bytes, data + 24, 4) ? common::Le32(bytes, data + 24) : 0;
+    const std::uint32_t read = 28 + table;
+    if (ds64.size != read && ds64.size >= read + 4u &&
+        !IdAt(bytes, data + std::size_t{read}, "fmt ")) {
+        return std::uint64_t{data} + ds64.size;
+    }
+    return std::uint64_t{data} + read;
+}
+
 std::string WalkWave(std::span<const std::uint8_t> bytes) {
     const bool big = IdAt(bytes, 0, "RIFX");
     const bool rf64 = IdAt(bytes, 0, "RF64");
@@ -97,7 +111,11 @@ std::string WalkWave(std::span<const std::uint8_t> bytes) {
                 return why;
             }
         }
-        const std::uint64_t next = std::uint64_t{chunk->Data()} + size + (size & 1);
+        // RIFF and RIFX chunks are padded to even sizes; RF64's reader steps without pads.
+        const std::uint64_t next =
+            rf64 && chunk->Is(bytes, "ds64")
+                ? Ds64End(bytes, *chunk)
+                : std::uint64_t{chunk->Data()} + size + (rf64 ? 0 : size & 1);
         if (next >= bytes.size()) {
             return {};
         }
