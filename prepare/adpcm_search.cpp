@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <thread>
 
@@ -57,6 +58,52 @@ inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
     return e * e;  // at most 65535 squared: fits 32 bits
 }
 
+// Every code from one state: by place (0 ... 15 for -7 ... -0, +0 ... +7, in the order of
+// their decoded values), the decoded value and its squared error, and a bit per usable place.
+struct Tries {
+    std::array<std::int32_t, 16> predictor;
+    std::array<std::uint32_t, 16> error;
+    std::uint32_t usable;
+};
+
+// Fixed-length loops without branches, which the compilers turn into vector instructions.
+inline void EvaluateCodes(std::int32_t x, std::int32_t p, std::int32_t s, Tries &tries) noexcept {
+    const std::int32_t q = s >> 2;
+    std::uint32_t usable = 0;
+    for (int m = 0; m < 8; ++m) {
+        const std::int32_t delta = Difference(s, m);
+        const std::int32_t up = std::min(p + delta, 32767);
+        const std::int32_t down = std::max(p - delta, -32768);
+        tries.predictor[static_cast<std::size_t>(8 + m)] = up;
+        tries.predictor[static_cast<std::size_t>(7 - m)] = down;
+        const auto eUp = static_cast<std::uint32_t>(x - up);
+        const auto eDown = static_cast<std::uint32_t>(x - down);
+        tries.error[static_cast<std::size_t>(8 + m)] = eUp * eUp;
+        tries.error[static_cast<std::size_t>(7 - m)] = eDown * eDown;
+    }
+    // Far from both limits (the usual case) every code is usable.
+    if (p + 7 * q > 32767 || p - 7 * q < -32768) {
+        for (int m = 0; m < 8; ++m) {
+            const std::int32_t low = m * q;
+            usable |= static_cast<std::uint32_t>(p + low <= 32767) << (8 + m);
+            usable |= static_cast<std::uint32_t>(p - std::max(low, 1) >= -32768) << (7 - m);
+        }
+    } else {
+        usable = 0xFFFF;
+    }
+    tries.usable = usable;
+}
+
+// A bit for every place whose squared error is below `room`.
+inline std::uint32_t PassMask(const Tries &tries, std::uint32_t room) noexcept {
+    std::uint32_t mask = 0;
+    for (int place = 0; place < 16; ++place) {
+        mask |= static_cast<std::uint32_t>(tries.error[static_cast<std::size_t>(place)] < room)
+                << place;
+    }
+    return mask;
+}
+
 struct Candidate {
     std::int64_t score;  // error so far plus the continuation's
     std::int64_t error;  // error so far
@@ -70,12 +117,13 @@ struct Candidate {
 // over the kept ones have no branch that depends on the scores.
 class Selection {
   public:
-    explicit Selection(int capacity) : capacity_(capacity) {}
+    // The key scan runs over whole groups of eight places.
+    explicit Selection(int capacity) : capacity_(capacity), scanned_((capacity + 7) / 8 * 8) {}
 
     void Clear() noexcept {
         size_ = 0;
         bar_ = std::numeric_limits<std::int64_t>::max();
-        keys_.fill(kNoKey);
+        std::fill_n(keys_.begin(), scanned_, kNoKey);
     }
     int Size() const noexcept { return size_; }
     const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
@@ -99,13 +147,8 @@ class Selection {
             return;
         }
         // Paths in the same state have the same future: only the better one is worth keeping.
-        const std::uint64_t key = Key(c);
-        int same = -1;
-        // Over every place, filled or not (an empty one holds no state's key): the same number
-        // of turns every time.
-        for (int i = 0; i < capacity_; ++i) {
-            same = keys_[static_cast<std::size_t>(i)] == key ? i : same;
-        }
+        const std::uint32_t key = Key(c);
+        const int same = Find(key);
         int at = 0;
         if (same >= 0) {
             if (scores_[static_cast<std::size_t>(same)] <= c.score) {
@@ -125,28 +168,49 @@ class Selection {
     }
 
   private:
-    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};  // no step is 0xFFFFFFFF
+    // A state in 32 bits: the predictor's 16 bits above the step's (at most 24576, so never
+    // 0xFFFF).
+    static constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
 
-    static std::uint64_t Key(const Candidate &c) noexcept {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.predictor)) << 32 |
+    static std::uint32_t Key(const Candidate &c) noexcept {
+        return static_cast<std::uint32_t>(c.predictor + 32768) << 16 |
                static_cast<std::uint32_t>(c.step);
+    }
+
+    // The place holding `key`, or -1. Over every place of whole groups of eight, filled or not
+    // (an empty one holds no state's key): the same turns every time, as vector compares.
+    int Find(std::uint32_t key) const noexcept {
+        std::uint64_t found = 0;
+        for (int group = 0; group < scanned_; group += 8) {
+            std::uint32_t bits = 0;
+            for (int i = 0; i < 8; ++i) {
+                bits |= static_cast<std::uint32_t>(
+                            keys_[static_cast<std::size_t>(group + i)] == key)
+                        << i;
+            }
+            found |= static_cast<std::uint64_t>(bits) << group;
+        }
+        return found != 0 ? std::countr_zero(found) : -1;
     }
 
     void FindWorst() noexcept {
         int worst = 0;
+        std::int64_t score = scores_[0];
         for (int i = 1; i < size_; ++i) {
-            worst = scores_[static_cast<std::size_t>(i)] > scores_[static_cast<std::size_t>(worst)]
-                        ? i
-                        : worst;
+            const std::int64_t next = scores_[static_cast<std::size_t>(i)];
+            const bool above = next > score;
+            worst = above ? i : worst;
+            score = above ? next : score;
         }
         worst_ = worst;
-        bar_ = scores_[static_cast<std::size_t>(worst)];
+        bar_ = score;
     }
 
     std::array<Candidate, kMaxPaths> kept_{};
     std::array<std::int64_t, kMaxPaths> scores_{};
-    std::array<std::uint64_t, kMaxPaths> keys_{};
+    std::array<std::uint32_t, kMaxPaths> keys_{};
     int capacity_;
+    int scanned_;
     int size_ = 0;
     int worst_ = 0;
     std::int64_t bar_ = std::numeric_limits<std::int64_t>::max();
@@ -236,93 +300,86 @@ class ChannelSearch {
         staging_ = 0;
     }
 
-    // The nearest code from every path, staged first: together they set a bar that most
-    // other codes fail on their own error, before any continuation is worked out for them.
+    // Every code of every path, worked out side by side before any is staged: its decoded
+    // value and squared error by place (places 0 ... 15 order the codes by decoded value:
+    // -7 ... -0, +0 ... +7), and which places are usable. A code is only usable when some
+    // 16-bit sample lies in its cell: that sample is what the library's encoder turns into it.
+    // Beyond an unusable code, none is usable. The nearest code of each path is staged, so
+    // that together they set a bar that most other codes fail on their own error.
     void StageNearest(std::size_t t) noexcept {
         const std::int32_t x = Sample(t);
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
             const Candidate &from = beam_[k];
-            const std::int32_t p = from.predictor;
-            const std::int32_t s = from.step;
-            const std::int32_t q = s >> 2;
-            const std::int32_t d = x - p;
+            Tries &tries = tries_[k];
+            EvaluateCodes(x, from.predictor, from.step, tries);
+            const std::int32_t d = x - from.predictor;
             const std::int32_t negative = d >> 31;
-            const std::int32_t m = NearestMagnitude((d ^ negative) - negative, q);
-            const std::int32_t delta = Difference(s, m);
-            const std::int32_t predictor =
-                negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
-            const auto e = static_cast<std::uint32_t>(x - predictor);
-            const std::uint32_t code =
-                static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m);
-            nearest_[k] = static_cast<std::uint8_t>(code);
-            nearestError_[k] = e * e;
-            Stage(!dropped_[k], path, code, predictor, from.error + e * e);
+            const std::int32_t m =
+                NearestMagnitude((d ^ negative) - negative, from.step >> 2);
+            const int centre = negative ? 7 - m : 8 + m;
+            centre_[k] = static_cast<std::uint8_t>(centre);
+            const auto c = static_cast<std::size_t>(centre);
+            Stage(!dropped_[k], path, static_cast<std::uint32_t>(negative & 8) |
+                                         static_cast<std::uint32_t>(m),
+                  tries.predictor[c], from.error + tries.error[c]);
         }
     }
 
-    // Stages every other code of every path whose error alone passes the bar. A path's usable
-    // codes, ordered by decoded value (-7 ... -0, +0 ... +7), decode to strictly increasing
-    // values, so their distance from the sample falls to a least one and then rises: from the
-    // nearest code outwards, each side ends at the first code past that least one that fails.
-    // The code on either side is tried without a branch; further ones matter less often.
-    void StageOthers(std::size_t t) noexcept {
-        const std::int32_t x = Sample(t);
+    // Stages every other usable code of every path whose error alone passes the bar, in this
+    // order: the codes on either side of the nearest one, then those further below it going
+    // down, then those further above it going up. A path's usable codes decode to increasing
+    // values, so their distance from the sample falls to a least one and then rises: the
+    // codes that pass lie around the nearest one.
+    void StageOthers() noexcept {
         const std::int64_t bar = selection_.Bar();
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
             if (dropped_[k]) {
                 continue;
             }
-            const int centre = nearest_[k] & 8 ? 7 - (nearest_[k] & 7) : 8 + nearest_[k];
-            const std::int64_t e0 = nearestError_[k];
-            std::int64_t eDown = 0;
-            std::int64_t eUp = 0;
-            const bool on1 = Try(path, centre - 1, x, bar, e0, eDown);
-            const bool on2 = Try(path, centre + 1, x, bar, e0, eUp);
-            if (on1) {
-                for (int place = centre - 2; Try(path, place, x, bar, eDown, eDown); --place) {
-                }
+            // error so far + e < bar, as e < bar - error so far, within the squares' range
+            // (every square is below 0xFFFFFFFF). The bar may be the largest value: the
+            // difference is only taken when it cannot overflow (errors so far are relative to
+            // the best path's, far from either limit).
+            const std::int64_t error = beam_[k].error;
+            const std::int64_t room =
+                bar - 0xFFFFFFFF > error ? 0xFFFFFFFF : std::max<std::int64_t>(bar - error, 0);
+            const Tries &tries = tries_[k];
+            const std::uint32_t passes =
+                PassMask(tries, static_cast<std::uint32_t>(room)) & tries.usable;
+            const int centre = centre_[k];
+            const std::uint32_t below = passes & ((1u << centre) - 1);
+            const std::uint32_t above = passes & ~((2u << centre) - 1);
+            const std::uint32_t near = (1u << centre >> 1) | (1u << centre << 1);
+            // The two beside the nearest code without a branch, the rest while there are any.
+            StagePlace(path, (below & near) != 0, (centre - 1) & 15);
+            StagePlace(path, (above & near) != 0, (centre + 1) & 15);
+            for (std::uint32_t rest = below & ~near; rest != 0;) {
+                const int place = std::bit_width(rest) - 1;
+                StagePlace(path, true, place);
+                rest &= ~(1u << place);
             }
-            if (on2) {
-                for (int place = centre + 2; Try(path, place, x, bar, eUp, eUp); ++place) {
-                }
+            for (std::uint32_t rest = above & ~near; rest != 0; rest &= rest - 1) {
+                StagePlace(path, true, std::countr_zero(rest));
             }
         }
     }
 
-    // Stages the code at `place` from `path` when it is usable and its error passes `bar`,
-    // without a branch. Its squared error goes into `e`; true when the codes further out on its
-    // side may still pass (it is usable, and it passes or its error is below `previous`, the
-    // error of the code before it).
-    bool Try(int path, int place, std::int32_t x, std::int64_t bar, std::int64_t previous,
-             std::int64_t &e) noexcept {
-        const Candidate &from = beam_[static_cast<std::size_t>(path)];
-        const std::int32_t p = from.predictor;
-        const std::int32_t s = from.step;
-        const bool inside = place >= 0 && place <= 15;
-        const bool negative = place < 8;
-        const std::int32_t m = (negative ? 7 - place : place - 8) & 7;
-        // A code is only usable when some 16-bit sample lies in its cell: that sample is what
-        // the library's encoder turns into it. Beyond an unusable code, none is usable.
-        const std::int32_t low = m * (s >> 2);
-        const bool usable =
-            inside && (negative ? p - std::max(low, 1) >= -32768 : p + low <= 32767);
-        const std::int32_t delta = Difference(s, m);
-        const std::int32_t predictor =
-            negative ? std::max(p - delta, -32768) : std::min(p + delta, 32767);
-        e = static_cast<std::int64_t>(x - predictor) * (x - predictor);
-        const std::int64_t error = from.error + e;
-        const bool passes = usable && error < bar;
-        Stage(passes, path, (negative ? 8u : 0u) | static_cast<std::uint32_t>(m), predictor, error);
-        return usable && (passes || e < previous);
+    void StagePlace(int path, bool keep, int place) noexcept {
+        const auto k = static_cast<std::size_t>(path);
+        const auto at = static_cast<std::size_t>(place);
+        const std::uint32_t code =
+            place < 8 ? 8u | static_cast<std::uint32_t>(7 - place) : static_cast<std::uint32_t>(place - 8);
+        Stage(keep, path, code, tries_[k].predictor[at],
+              beam_[k].error + tries_[k].error[at]);
     }
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
         StageNearest(t);
         Flush(t);
-        StageOthers(t);
+        StageOthers();
         Flush(t);
         // Errors are kept relative to the best path's, so no sum can overflow however long the
         // sound.
@@ -382,8 +439,8 @@ class ChannelSearch {
     Selection selection_;
     std::array<Candidate, kMaxPaths> beam_{};
     std::array<bool, kMaxPaths> dropped_{};
-    std::array<std::uint8_t, kMaxPaths> nearest_{};       // the nearest code of each path
-    std::array<std::int64_t, kMaxPaths> nearestError_{};  // and its squared error
+    std::array<Tries, kMaxPaths> tries_{};         // every code of each path
+    std::array<std::uint8_t, kMaxPaths> centre_{};  // and the place of its nearest one
     // Codes waiting for their rank, side by side: their error so far, state, parent's step,
     // code, path and continuation errors.
     std::array<std::int64_t, 16 * kMaxPaths> stagedError_{};
