@@ -58,50 +58,86 @@ inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
     return e * e;  // at most 65535 squared: fits 32 bits
 }
 
-// Every code from one state: by place (0 ... 15 for -7 ... -0, +0 ... +7, in the order of
-// their decoded values), the decoded value and its squared error, and a bit per usable place.
+// Four 32-bit lanes. The compilers' generic vectors: SSE2 registers on x86, whatever the
+// target has elsewhere, plain scalar code where it has nothing.
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+using UnsignedLanes = std::uint32_t __attribute__((vector_size(16)));
+
+// Every code from one state, by magnitude: the decoded value and its squared error, the
+// negative codes first (index m), then the positive ones (index 8 + m). Places 0 ... 15 order
+// the codes by decoded value (-7 ... -0, +0 ... +7); place c is at index c for c >= 8 and
+// 7 - c below.
 struct Tries {
-    std::array<std::int32_t, 16> predictor;
-    std::array<std::uint32_t, 16> error;
-    std::uint32_t usable;
+    std::array<Lanes, 4> predictor;  // -0..-3, -4..-7, +0..+3, +4..+7
+    std::array<UnsignedLanes, 4> error;
+
+    std::int32_t Predictor(int place) const noexcept {
+        const int index = Index(place);
+        return predictor[static_cast<std::size_t>(index >> 2)][index & 3];
+    }
+    std::uint32_t Error(int place) const noexcept {
+        const int index = Index(place);
+        return error[static_cast<std::size_t>(index >> 2)][index & 3];
+    }
+
+  private:
+    static int Index(int place) noexcept { return place >= 8 ? place : 7 - place; }
 };
 
-// Fixed-length loops without branches, which the compilers turn into vector instructions.
-inline void EvaluateCodes(std::int32_t x, std::int32_t p, std::int32_t s, Tries &tries) noexcept {
-    const std::int32_t q = s >> 2;
-    std::uint32_t usable = 0;
-    for (int m = 0; m < 8; ++m) {
-        const std::int32_t delta = Difference(s, m);
-        const std::int32_t up = std::min(p + delta, 32767);
-        const std::int32_t down = std::max(p - delta, -32768);
-        tries.predictor[static_cast<std::size_t>(8 + m)] = up;
-        tries.predictor[static_cast<std::size_t>(7 - m)] = down;
-        const auto eUp = static_cast<std::uint32_t>(x - up);
-        const auto eDown = static_cast<std::uint32_t>(x - down);
-        tries.error[static_cast<std::size_t>(8 + m)] = eUp * eUp;
-        tries.error[static_cast<std::size_t>(7 - m)] = eDown * eDown;
-    }
-    // Far from both limits (the usual case) every code is usable.
-    if (p + 7 * q > 32767 || p - 7 * q < -32768) {
-        for (int m = 0; m < 8; ++m) {
-            const std::int32_t low = m * q;
-            usable |= static_cast<std::uint32_t>(p + low <= 32767) << (8 + m);
-            usable |= static_cast<std::uint32_t>(p - std::max(low, 1) >= -32768) << (7 - m);
-        }
-    } else {
-        usable = 0xFFFF;
-    }
-    tries.usable = usable;
+// Magnitudes 0-3 and 4-7, and the bits of each.
+constexpr std::array<Lanes, 2> kMagnitude = {Lanes{0, 1, 2, 3}, Lanes{4, 5, 6, 7}};
+constexpr std::array<Lanes, 2> kBit2 = {Lanes{0, 0, 0, 0}, Lanes{-1, -1, -1, -1}};
+constexpr Lanes kBit1 = {0, 0, -1, -1};
+constexpr Lanes kBit0 = {0, -1, 0, -1};
+
+inline Lanes Select(Lanes when, Lanes a, Lanes b) noexcept { return (a & when) | (b & ~when); }
+
+inline UnsignedLanes Squares(std::int32_t x, Lanes predictor) noexcept {
+    const auto e = std::bit_cast<UnsignedLanes>(x - predictor);
+    return e * e;  // at most 65535 squared: fits 32 bits
 }
 
-// A bit for every place whose squared error is below `room`.
-inline std::uint32_t PassMask(const Tries &tries, std::uint32_t room) noexcept {
-    std::uint32_t mask = 0;
-    for (int place = 0; place < 16; ++place) {
-        mask |= static_cast<std::uint32_t>(tries.error[static_cast<std::size_t>(place)] < room)
-                << place;
+// The decoder's step for every code of a state, four magnitudes at a time.
+inline void EvaluateCodes(std::int32_t x, std::int32_t p, std::int32_t s, Tries &tries) noexcept {
+    const Lanes step = Lanes{} + s;
+    const Lanes predictor = Lanes{} + p;
+    for (std::size_t half = 0; half < 2; ++half) {
+        const Lanes delta = (step >> 3) + (step & kBit2[half]) + ((step >> 1) & kBit1) +
+                            ((step >> 2) & kBit0);
+        const Lanes down = predictor - delta;
+        const Lanes up = predictor + delta;
+        const Lanes downClamped = Select(down < -32768, Lanes{} - 32768, down);
+        const Lanes upClamped = Select(up > 32767, Lanes{} + 32767, up);
+        tries.predictor[half] = downClamped;
+        tries.predictor[2 + half] = upClamped;
+        tries.error[half] = Squares(x, downClamped);
+        tries.error[2 + half] = Squares(x, upClamped);
     }
-    return mask;
+}
+
+// A bit for every usable place (some 16-bit sample lies in its cell) whose squared error is
+// below `room`.
+inline std::uint32_t PassMask(const Tries &tries, std::int32_t p, std::int32_t s,
+                              std::uint32_t room) noexcept {
+    constexpr std::array<Lanes, 2> kDownBits = {Lanes{1 << 7, 1 << 6, 1 << 5, 1 << 4},
+                                                Lanes{1 << 3, 1 << 2, 1 << 1, 1}};
+    constexpr std::array<Lanes, 2> kUpBits = {Lanes{1 << 8, 1 << 9, 1 << 10, 1 << 11},
+                                              Lanes{1 << 12, 1 << 13, 1 << 14, 1 << 15}};
+    // The lowest difference of each cell, at least 1 for -0 (which must move the predictor).
+    constexpr std::array<Lanes, 2> kAtLeastOne = {Lanes{1, 0, 0, 0}, Lanes{}};
+    const Lanes q = Lanes{} + (s >> 2);
+    const Lanes predictor = Lanes{} + p;
+    const UnsignedLanes limit = UnsignedLanes{} + room;
+    Lanes bits{};
+    for (std::size_t half = 0; half < 2; ++half) {
+        const Lanes low = kMagnitude[half] * q;
+        const Lanes downUsable = predictor - (low + kAtLeastOne[half]) >= -32768;
+        const Lanes upUsable = predictor + low <= 32767;
+        const Lanes downPasses = downUsable & (tries.error[half] < limit);
+        const Lanes upPasses = upUsable & (tries.error[2 + half] < limit);
+        bits |= (downPasses & kDownBits[half]) | (upPasses & kUpBits[half]);
+    }
+    return static_cast<std::uint32_t>(bits[0] | bits[1] | bits[2] | bits[3]);
 }
 
 struct Candidate {
@@ -124,6 +160,7 @@ class Selection {
         size_ = 0;
         bar_ = std::numeric_limits<std::int64_t>::max();
         std::fill_n(keys_.begin(), scanned_, kNoKey);
+        seen_ = 0;
     }
     int Size() const noexcept { return size_; }
     const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
@@ -148,7 +185,10 @@ class Selection {
         }
         // Paths in the same state have the same future: only the better one is worth keeping.
         const std::uint32_t key = Key(c);
-        const int same = Find(key);
+        // Most offers are of a state not kept: a bit per hashed key, set for every key that
+        // entered since Clear (an evicted one's stays), rules out the scan for them.
+        const std::uint64_t seen = std::uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
+        const int same = (seen_ & seen) != 0 ? Find(key) : -1;
         int at = 0;
         if (same >= 0) {
             if (scores_[static_cast<std::size_t>(same)] <= c.score) {
@@ -161,6 +201,7 @@ class Selection {
         kept_[static_cast<std::size_t>(at)] = c;
         scores_[static_cast<std::size_t>(at)] = c.score;
         keys_[static_cast<std::size_t>(at)] = key;
+        seen_ |= seen;
         // A better score for a kept state other than the worst leaves the worst as it was.
         if (size_ == capacity_ && (same < 0 || same == worst_)) {
             FindWorst();
@@ -209,6 +250,7 @@ class Selection {
     std::array<Candidate, kMaxPaths> kept_{};
     std::array<std::int64_t, kMaxPaths> scores_{};
     std::array<std::uint32_t, kMaxPaths> keys_{};
+    std::uint64_t seen_ = 0;
     int capacity_;
     int scanned_;
     int size_ = 0;
@@ -274,11 +316,14 @@ class ChannelSearch {
         const std::uint32_t use1 = ahead > 0 ? 0xFFFFFFFFu : 0;
         const std::uint32_t use2 = ahead > 1 ? 0xFFFFFFFFu : 0;
         const int n = staging_;
-        for (int i = 0; i < n; ++i) {
+        // Over whole groups of eight, so that the vector loops never end in a remainder; the
+        // places past the staged ones hold stale but harmless values (the arrays have room).
+        const int padded = (n + 7) & ~7;
+        for (int i = 0; i < padded; ++i) {
             const auto k = static_cast<std::size_t>(i);
             stagedStep_[k] = NextStep(stagedParentStep_[k], stagedCode_[k] & 7);
         }
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < padded; ++i) {
             const auto k = static_cast<std::size_t>(i);
             std::int32_t predictor = stagedPredictor_[k];
             std::int32_t step = stagedStep_[k];
@@ -317,12 +362,11 @@ class ChannelSearch {
             const std::int32_t negative = d >> 31;
             const std::int32_t m =
                 NearestMagnitude((d ^ negative) - negative, from.step >> 2);
-            const int centre = negative ? 7 - m : 8 + m;
+            const int centre = 8 + (m ^ negative);  // 7 - m when negative
             centre_[k] = static_cast<std::uint8_t>(centre);
-            const auto c = static_cast<std::size_t>(centre);
             Stage(!dropped_[k], path, static_cast<std::uint32_t>(negative & 8) |
                                          static_cast<std::uint32_t>(m),
-                  tries.predictor[c], from.error + tries.error[c]);
+                  tries.Predictor(centre), from.error + tries.Error(centre));
         }
     }
 
@@ -342,12 +386,13 @@ class ChannelSearch {
             // (every square is below 0xFFFFFFFF). The bar may be the largest value: the
             // difference is only taken when it cannot overflow (errors so far are relative to
             // the best path's, far from either limit).
-            const std::int64_t error = beam_[k].error;
+            const Candidate &from = beam_[k];
+            const std::int64_t error = from.error;
             const std::int64_t room =
                 bar - 0xFFFFFFFF > error ? 0xFFFFFFFF : std::max<std::int64_t>(bar - error, 0);
             const Tries &tries = tries_[k];
             const std::uint32_t passes =
-                PassMask(tries, static_cast<std::uint32_t>(room)) & tries.usable;
+                PassMask(tries, from.predictor, from.step, static_cast<std::uint32_t>(room));
             const int centre = centre_[k];
             const std::uint32_t below = passes & ((1u << centre) - 1);
             const std::uint32_t above = passes & ~((2u << centre) - 1);
@@ -368,11 +413,10 @@ class ChannelSearch {
 
     void StagePlace(int path, bool keep, int place) noexcept {
         const auto k = static_cast<std::size_t>(path);
-        const auto at = static_cast<std::size_t>(place);
         const std::uint32_t code =
             place < 8 ? 8u | static_cast<std::uint32_t>(7 - place) : static_cast<std::uint32_t>(place - 8);
-        Stage(keep, path, code, tries_[k].predictor[at],
-              beam_[k].error + tries_[k].error[at]);
+        Stage(keep, path, code, tries_[k].Predictor(place),
+              beam_[k].error + tries_[k].Error(place));
     }
 
     void Advance(std::size_t t) noexcept {
@@ -443,14 +487,14 @@ class ChannelSearch {
     std::array<std::uint8_t, kMaxPaths> centre_{};  // and the place of its nearest one
     // Codes waiting for their rank, side by side: their error so far, state, parent's step,
     // code, path and continuation errors.
-    std::array<std::int64_t, 16 * kMaxPaths> stagedError_{};
-    std::array<std::int32_t, 16 * kMaxPaths> stagedPredictor_{};
-    std::array<std::int32_t, 16 * kMaxPaths> stagedParentStep_{};
-    std::array<std::int32_t, 16 * kMaxPaths> stagedStep_{};
-    std::array<std::uint8_t, 16 * kMaxPaths> stagedCode_{};
-    std::array<std::uint8_t, 16 * kMaxPaths> stagedPath_{};
-    std::array<std::uint32_t, 16 * kMaxPaths> ahead1_{};
-    std::array<std::uint32_t, 16 * kMaxPaths> ahead2_{};
+    std::array<std::int64_t, 16 * kMaxPaths + 8> stagedError_{};
+    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedPredictor_{};
+    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedParentStep_{};
+    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedStep_{};
+    std::array<std::uint8_t, 16 * kMaxPaths + 8> stagedCode_{};
+    std::array<std::uint8_t, 16 * kMaxPaths + 8> stagedPath_{};
+    std::array<std::uint32_t, 16 * kMaxPaths + 8> ahead1_{};
+    std::array<std::uint32_t, 16 * kMaxPaths + 8> ahead2_{};
     int staging_ = 0;
     int beamSize_ = 0;
     int best_ = 0;                         // the place of the best path
