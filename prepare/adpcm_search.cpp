@@ -84,8 +84,7 @@ struct Tries {
     static int Index(int place) noexcept { return place >= 8 ? place : 7 - place; }
 };
 
-// Magnitudes 0-3 and 4-7, and the bits of each.
-constexpr std::array<Lanes, 2> kMagnitude = {Lanes{0, 1, 2, 3}, Lanes{4, 5, 6, 7}};
+// The bits of magnitudes 0-3 and 4-7.
 constexpr std::array<Lanes, 2> kBit2 = {Lanes{0, 0, 0, 0}, Lanes{-1, -1, -1, -1}};
 constexpr Lanes kBit1 = {0, 0, -1, -1};
 constexpr Lanes kBit0 = {0, -1, 0, -1};
@@ -130,7 +129,7 @@ inline std::uint32_t PassMask(const Tries &tries, std::int32_t p, std::int32_t s
     const UnsignedLanes limit = UnsignedLanes{} + room;
     Lanes bits{};
     for (std::size_t half = 0; half < 2; ++half) {
-        const Lanes low = kMagnitude[half] * q;
+        const Lanes low = (q & kBit0) + ((q << 1) & kBit1) + ((q << 2) & kBit2[half]);
         const Lanes downUsable = predictor - (low + kAtLeastOne[half]) >= -32768;
         const Lanes upUsable = predictor + low <= 32767;
         const Lanes downPasses = downUsable & (tries.error[half] < limit);
@@ -429,7 +428,8 @@ class ChannelSearch {
         // sound.
         best_ = selection_.Best();
         const std::int64_t base = selection_[best_].error;
-        const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
+        const std::size_t row = slot_ * static_cast<std::size_t>(paths_);
+        slot_ = slot_ + 1 == history_ ? 0 : slot_ + 1;
         beamSize_ = selection_.Size();
         for (int i = 0; i < beamSize_; ++i) {
             Candidate c = selection_[i];
@@ -453,8 +453,10 @@ class ChannelSearch {
             ancestor[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
         }
         auto best = static_cast<std::uint8_t>(best_);
+        std::size_t slot = newest % history_ + 1;  // of sample t in the ring, plus one
         for (std::size_t t = newest + 1; t-- > decided_;) {
-            const std::size_t row = (t % history_) * static_cast<std::size_t>(paths_);
+            slot = slot == 0 ? history_ - 1 : slot - 1;
+            const std::size_t row = slot * static_cast<std::size_t>(paths_);
             codes_[t * stride_] = pathCodes_[row + best];
             if (t == boundary) {
                 for (int i = 0; i < beamSize_; ++i) {
@@ -499,6 +501,7 @@ class ChannelSearch {
     int beamSize_ = 0;
     int best_ = 0;                         // the place of the best path
     std::size_t decided_ = 0;              // samples whose codes are final
+    std::size_t slot_ = 0;                 // the ring's place for the next sample
     std::vector<std::uint8_t> parents_;    // by sample (ring of history_) and path
     std::vector<std::uint8_t> pathCodes_;  // the same, the code that led there
 };
