@@ -89,7 +89,9 @@ constexpr std::array<Lanes, 2> kBit2 = {Lanes{0, 0, 0, 0}, Lanes{-1, -1, -1, -1}
 constexpr Lanes kBit1 = {0, 0, -1, -1};
 constexpr Lanes kBit0 = {0, -1, 0, -1};
 
-inline Lanes Select(Lanes when, Lanes a, Lanes b) noexcept { return (a & when) | (b & ~when); }
+inline Lanes Select(Lanes when, Lanes a, Lanes b) noexcept {
+    return (a & when) | (b & ~when);
+}
 
 inline UnsignedLanes Squares(std::int32_t x, Lanes predictor) noexcept {
     const auto e = std::bit_cast<UnsignedLanes>(x - predictor);
@@ -101,8 +103,8 @@ inline void EvaluateCodes(std::int32_t x, std::int32_t p, std::int32_t s, Tries 
     const Lanes step = Lanes{} + s;
     const Lanes predictor = Lanes{} + p;
     for (std::size_t half = 0; half < 2; ++half) {
-        const Lanes delta = (step >> 3) + (step & kBit2[half]) + ((step >> 1) & kBit1) +
-                            ((step >> 2) & kBit0);
+        const Lanes delta =
+            (step >> 3) + (step & kBit2[half]) + ((step >> 1) & kBit1) + ((step >> 2) & kBit0);
         const Lanes down = predictor - delta;
         const Lanes up = predictor + delta;
         const Lanes downClamped = Select(down < -32768, Lanes{} - 32768, down);
@@ -224,9 +226,10 @@ class Selection {
         for (int group = 0; group < scanned_; group += 8) {
             std::uint32_t bits = 0;
             for (int i = 0; i < 8; ++i) {
-                bits |= static_cast<std::uint32_t>(
-                            keys_[static_cast<std::size_t>(group + i)] == key)
-                        << i;
+                bits |=
+                    static_cast<std::uint32_t>(
+                        keys_[static_cast<std::size_t>(group) + static_cast<std::size_t>(i)] == key)
+                    << i;
             }
             found |= static_cast<std::uint64_t>(bits) << group;
         }
@@ -359,12 +362,11 @@ class ChannelSearch {
             EvaluateCodes(x, from.predictor, from.step, tries);
             const std::int32_t d = x - from.predictor;
             const std::int32_t negative = d >> 31;
-            const std::int32_t m =
-                NearestMagnitude((d ^ negative) - negative, from.step >> 2);
+            const std::int32_t m = NearestMagnitude((d ^ negative) - negative, from.step >> 2);
             const int centre = 8 + (m ^ negative);  // 7 - m when negative
             centre_[k] = static_cast<std::uint8_t>(centre);
-            Stage(!dropped_[k], path, static_cast<std::uint32_t>(negative & 8) |
-                                         static_cast<std::uint32_t>(m),
+            Stage(!dropped_[k], path,
+                  static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m),
                   tries.Predictor(centre), from.error + tries.Error(centre));
         }
     }
@@ -412,8 +414,8 @@ class ChannelSearch {
 
     void StagePlace(int path, bool keep, int place) noexcept {
         const auto k = static_cast<std::size_t>(path);
-        const std::uint32_t code =
-            place < 8 ? 8u | static_cast<std::uint32_t>(7 - place) : static_cast<std::uint32_t>(place - 8);
+        const std::uint32_t code = place < 8 ? 8u | static_cast<std::uint32_t>(7 - place)
+                                             : static_cast<std::uint32_t>(place - 8);
         Stage(keep, path, code, tries_[k].Predictor(place),
               beam_[k].error + tries_[k].Error(place));
     }
@@ -485,7 +487,7 @@ class ChannelSearch {
     Selection selection_;
     std::array<Candidate, kMaxPaths> beam_{};
     std::array<bool, kMaxPaths> dropped_{};
-    std::array<Tries, kMaxPaths> tries_{};         // every code of each path
+    std::array<Tries, kMaxPaths> tries_{};          // every code of each path
     std::array<std::uint8_t, kMaxPaths> centre_{};  // and the place of its nearest one
     // Codes waiting for their rank, side by side: their error so far, state, parent's step,
     // code, path and continuation errors.

@@ -180,8 +180,7 @@ double Snr(const std::vector<std::int16_t> &reference, const std::vector<std::in
 std::vector<std::int16_t> Played(const Bytes &file, const Sound &sound) {
     const Stream stream = StreamOf(file, sound.samples.size());
     std::vector<std::int16_t> played =
-        reader::DecodeStream(stream.bytes, reader::StreamFormat::Adpcm4, sound.channels,
-                                sound.rate)
+        reader::DecodeStream(stream.bytes, reader::StreamFormat::Adpcm4, sound.channels, sound.rate)
             .samples;
     played.resize(sound.samples.size());
     return played;
@@ -265,14 +264,14 @@ TEST(AdpcmSearchCodesTest, StayTheSameCodeForCode) {
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(sounds[i].name);
         ASSERT_EQ(sounds[i].name, pinned[i].name);
-        EXPECT_EQ(Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels,
-                                    SettingsFor(Quality::High))
-                            .codes),
-                  pinned[i].high);
-        EXPECT_EQ(Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels,
-                                    SettingsFor(Quality::Best))
-                            .codes),
-                  pinned[i].best);
+        EXPECT_EQ(
+            Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels, SettingsFor(Quality::High))
+                      .codes),
+            pinned[i].high);
+        EXPECT_EQ(
+            Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels, SettingsFor(Quality::Best))
+                      .codes),
+            pinned[i].best);
     }
 }
 
