@@ -211,6 +211,70 @@ TEST_F(AdpcmSearchTest, TheSearchedRenditionIsCloserThanTheStandardOne) {
     }
 }
 
+// Tones with a slowly moving loudness and some noise, as the speed benchmark searches.
+std::vector<std::int16_t> Tones(std::size_t count) {
+    std::vector<std::int16_t> samples(count);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525U + 1013904223U;
+        const double t = static_cast<double>(i);
+        const double loudness = 0.55 + 0.45 * std::sin(t * 0.00013);
+        const double tone = 14000.0 * std::sin(t * 0.0371) + 6000.0 * std::sin(t * 0.211);
+        samples[i] =
+            static_cast<std::int16_t>(loudness * tone + static_cast<double>(noise >> 21) - 1024.0);
+    }
+    return samples;
+}
+
+std::uint32_t Fnv1a(const std::vector<std::uint8_t> &codes) {
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint8_t code : codes) {
+        hash = (hash ^ code) * 16777619u;
+    }
+    return hash;
+}
+
+// The search's codes are pinned by a hash per sound and level: a change meant only to make
+// the search faster must keep every code (ties between equal scores included), since files
+// made before and after it must not differ.
+TEST(AdpcmSearchCodesTest, StayTheSameCodeForCode) {
+    struct Pinned {
+        std::string name;
+        std::uint32_t high;
+        std::uint32_t best;
+    };
+    const std::vector<Pinned> pinned = {
+        {"one sample", 0x020C5866u, 0x020C5866u},
+        {"two samples", 0xCA82F3FBu, 0xCA82F3FBu},
+        {"three samples", 0xD0F07B5Cu, 0xD0F07B5Cu},
+        {"silence", 0x334F6647u, 0xF42FAE64u},
+        {"full-scale square", 0x318FDDD4u, 0x5EDE4E89u},
+        {"clipping at both limits", 0x3E7A51DCu, 0x68E13F40u},
+        {"noise", 0x063E2325u, 0x8BB16D54u},
+        {"attacks 11025", 0xC092BC09u, 0xEB394237u},
+        {"attacks 22050", 0x637F7EC7u, 0x28D67CAAu},
+        {"stereo one frame", 0x3A8A6010u, 0x3A8A6010u},
+        {"stereo 4000", 0xC5879418u, 0x427813F5u},
+        {"stereo 12000", 0x8436832Fu, 0x3E779311u},
+        {"bench tones", 0xDECCB4EDu, 0x4B3FCE97u},
+    };
+    std::vector<Sound> sounds = Sounds();
+    sounds.push_back({"bench tones", 24000, 1, Tones(48000)});
+    ASSERT_EQ(sounds.size(), pinned.size());
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        SCOPED_TRACE(sounds[i].name);
+        ASSERT_EQ(sounds[i].name, pinned[i].name);
+        EXPECT_EQ(
+            Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels, SettingsFor(Quality::High))
+                      .codes),
+            pinned[i].high);
+        EXPECT_EQ(
+            Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels, SettingsFor(Quality::Best))
+                      .codes),
+            pinned[i].best);
+    }
+}
+
 // An image that would go over as it stands (here big-endian AIFF) is replaced by a 16-bit
 // WAVE image of the searched samples, with a note; standard leaves every byte as it was.
 TEST(SearchedImageTest, ReplacesEvenAnImageThatWouldGoOverAsItStands) {
