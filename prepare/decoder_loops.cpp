@@ -103,6 +103,17 @@ std::string WalkWave(std::span<const std::uint8_t> bytes) {
             Holds(bytes, chunk->Data(), 16)) {
             rf64Data = Le64(bytes, chunk->Data() + 8);
         }
+        // The reader jumps over the ds64 table by its declared length: past the end of the
+        // file that jump leaves its header buffer and the file out of step, and the walk after
+        // it is not one a file holds.
+        if (rf64 && chunk->Is(bytes, "ds64") && Holds(bytes, chunk->Data() + 24, 4) &&
+            std::uint64_t{chunk->Data()} + 28 + common::Le32(bytes, chunk->Data() + 24) >
+                bytes.size()) {
+            return "damaged header: the ds64 chunk at offset " + std::to_string(chunk->at) +
+                   " declares a table of " +
+                   std::to_string(common::Le32(bytes, chunk->Data() + 24)) +
+                   " bytes, past the end of the file";
+        }
         if (rf64Data && chunk->Is(bytes, "data") && chunk->size == 0xFFFFFFFF) {
             size = *rf64Data;
         }
