@@ -34,11 +34,13 @@ std::string Damaged(std::size_t at, std::uint32_t size, const char *why) {
 // end). A size that wraps the count around instead is followed as a signed step, backwards to
 // where it began: the same entry is read again, forever.
 std::string WalkList(std::span<const std::uint8_t> bytes, const ChunkHeader &list, bool big) {
-    const std::uint32_t length = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(list.size, bytes.size() - std::min(bytes.size(), list.Data())));
-    if (length <= 8) {
+    // A declared length of 8 or less is skipped unread; the cut to the bytes held comes after
+    // that test, so a cut list of a few bytes is still walked.
+    if (list.size <= 8) {
         return {};
     }
+    const std::uint32_t length = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(list.size, bytes.size() - std::min(bytes.size(), list.Data())));
     std::uint32_t counted = 0;
     std::size_t at = list.Data();
     while (counted < length) {
