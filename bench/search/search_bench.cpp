@@ -9,32 +9,17 @@
 
 #include "prepare/adpcm_search.h"
 #include "tests/support/heap_meter.h"
+#include "tests/support/searched_tones.h"
 
 namespace {
 
 constexpr std::int64_t kSamplesPerSecond = 24000;
 
-// Tones with a slowly moving loudness and some noise: the paths neither merge at once nor
-// stay apart.
-std::vector<std::int16_t> Signal(std::size_t count) {
-    std::vector<std::int16_t> samples(count);
-    std::uint32_t noise = 12345;
-    for (std::size_t i = 0; i < count; ++i) {
-        noise = noise * 1664525U + 1013904223U;
-        const double t = static_cast<double>(i);
-        const double loudness = 0.55 + 0.45 * std::sin(t * 0.00013);
-        const double tone = 14000.0 * std::sin(t * 0.0371) + 6000.0 * std::sin(t * 0.211);
-        samples[i] =
-            static_cast<std::int16_t>(loudness * tone + static_cast<double>(noise >> 21) - 1024.0);
-    }
-    return samples;
-}
-
 void BM_Search(benchmark::State &state) {
     const int paths = static_cast<int>(state.range(0));
     const auto channels = static_cast<unsigned>(state.range(1));
     const auto count = static_cast<std::size_t>(state.range(2) * kSamplesPerSecond);
-    const std::vector<std::int16_t> input = Signal(count);
+    const std::vector<std::int16_t> input = orucnv::testing::SearchedTones(count);
     orucnv::prepare::SearchSettings settings;
     settings.paths = paths;
     std::size_t extra = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "cli/tool/convert_stages.h"
 #include "cli/tool/failure.h"
@@ -69,10 +70,21 @@ void DeclareEncoding(OptionParser &p, Request &r, bool &modeGiven, bool &pcm8) {
             byteValue(r.options.classByte));
 }
 
-// A slot holds one text: a second one for it is refused rather than one of them dropped.
-std::string TwiceRefusal(int slot) {
-    return std::string(reader::kContentsTags[static_cast<std::size_t>(slot)]) +
-           " is given a text twice (by --tag or --tag-file)";
+// TAG=VALUE for a text slot not yet given: the slot's value, kept by `take`. A slot holds one
+// text: a second one for it is refused rather than one of them dropped.
+template <typename Take>
+std::string ClaimSlot(Request &r, const std::string &word, Take take) {
+    std::string value;
+    const int slot = SplitTag(word, value);
+    if (slot < 0) {
+        return std::string(kTagRule);
+    }
+    if (!r.slots.insert(slot).second) {
+        return std::string(reader::kContentsTags[static_cast<std::size_t>(slot)]) +
+               " is given a text twice (by --tag or --tag-file)";
+    }
+    take(slot, std::move(value));
+    return std::string();
 }
 
 // --tag and --tag-file: the contents texts.
@@ -80,31 +92,17 @@ void DeclareTexts(OptionParser &p, Request &r) {
     p.Value("tag", 0, "TAG=TEXT", "TAG=TEXT",
             "a contents text; TAG is one of VN CN CA ST AN WW SW AW CR GR MI CD UD",
             [&r](const std::string &v) {
-                std::string text;
-                const int slot = SplitTag(v, text);
-                if (slot < 0) {
-                    return std::string(kTagRule);
-                }
-                if (!r.slots.insert(slot).second) {
-                    return TwiceRefusal(slot);
-                }
-                // The library takes typed texts in the user's character set.
-                r.options.texts[static_cast<std::size_t>(slot)] =
-                    common::UserCharacterSetText(text);
-                return std::string();
+                return ClaimSlot(r, v, [&r](int slot, const std::string &text) {
+                    // The library takes typed texts in the user's character set.
+                    r.options.texts[static_cast<std::size_t>(slot)] =
+                        common::UserCharacterSetText(text);
+                });
             });
     p.Value("tag-file", 0, "TAG=PATH", "TAG=PATH", "the text's bytes, read raw from a file",
             [&r](const std::string &v) {
-                std::string path;
-                const int slot = SplitTag(v, path);
-                if (slot < 0) {
-                    return std::string(kTagRule);
-                }
-                if (!r.slots.insert(slot).second) {
-                    return TwiceRefusal(slot);
-                }
-                r.tagFiles.push_back({slot, path});
-                return std::string();
+                return ClaimSlot(r, v, [&r](int slot, std::string path) {
+                    r.tagFiles.push_back({slot, std::move(path)});
+                });
             });
 }
 

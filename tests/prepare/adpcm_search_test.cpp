@@ -16,6 +16,7 @@
 #include "prepare/wave_image.h"
 #include "reader/device_messages.h"
 #include "reader/stream_decoder.h"
+#include "tests/support/searched_tones.h"
 #include "tests/support/test_converter_control.h"
 #include "tests/support/wave_builder.h"
 
@@ -211,21 +212,6 @@ TEST_F(AdpcmSearchTest, TheSearchedRenditionIsCloserThanTheStandardOne) {
     }
 }
 
-// Tones with a slowly moving loudness and some noise, as the speed benchmark searches.
-std::vector<std::int16_t> Tones(std::size_t count) {
-    std::vector<std::int16_t> samples(count);
-    std::uint32_t noise = 12345;
-    for (std::size_t i = 0; i < count; ++i) {
-        noise = noise * 1664525U + 1013904223U;
-        const double t = static_cast<double>(i);
-        const double loudness = 0.55 + 0.45 * std::sin(t * 0.00013);
-        const double tone = 14000.0 * std::sin(t * 0.0371) + 6000.0 * std::sin(t * 0.211);
-        samples[i] =
-            static_cast<std::int16_t>(loudness * tone + static_cast<double>(noise >> 21) - 1024.0);
-    }
-    return samples;
-}
-
 std::uint32_t Fnv1a(const std::vector<std::uint8_t> &codes) {
     std::uint32_t hash = 2166136261u;
     for (const std::uint8_t code : codes) {
@@ -259,7 +245,7 @@ TEST(AdpcmSearchCodesTest, StayTheSameCodeForCode) {
         {"bench tones", 0xDECCB4EDu, 0x4B3FCE97u},
     };
     std::vector<Sound> sounds = Sounds();
-    sounds.push_back({"bench tones", 24000, 1, Tones(48000)});
+    sounds.push_back({"bench tones", 24000, 1, testing::SearchedTones(48000)});
     ASSERT_EQ(sounds.size(), pinned.size());
     for (std::size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(sounds[i].name);
