@@ -1,6 +1,7 @@
 // The level and word-length steps of preparation, on interleaved floating-point samples.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,17 @@ class DitherBlocks {
         return pairs_[at_++];
     }
 
+    // The next values, at most `most` of them and at least one, taken at once.
+    std::span<const double> Take(std::size_t most) noexcept {
+        if (at_ == kPairs) {
+            Refill();
+        }
+        const std::size_t n = std::min(most, kPairs - at_);
+        const std::span<const double> values(pairs_.data() + at_, n);
+        at_ += n;
+        return values;
+    }
+
   private:
     void Refill() noexcept;
 
@@ -88,6 +100,9 @@ class Quantizer {
     std::uint64_t Clipped() const noexcept { return clipped_; }
 
   private:
+    // The samples with their dither values (none without dither), one run without a refill.
+    void Run(const float *samples, const double *dither, std::size_t n, std::uint8_t *out) noexcept;
+
     bool dither_;
     DitherBlocks noise_;
     std::uint64_t clipped_ = 0;
