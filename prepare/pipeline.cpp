@@ -71,13 +71,12 @@ Stages::~Stages() {
 
 void Stages::Start(std::size_t order, std::vector<BlockLink *> inputs,
                    std::vector<BlockLink *> outputs, Body body) {
-    threads_.emplace_back(
-        [this, order, inputs = std::move(inputs), outputs = std::move(outputs),
-         body = std::move(body)] { Run(order, inputs, outputs, body); });
+    threads_.emplace_back([this, order, inputs = std::move(inputs), outputs = std::move(outputs),
+                           body = std::move(body)] { Run(order, inputs, outputs, body); });
 }
 
-void Stages::RunHere(std::size_t order, std::vector<BlockLink *> inputs,
-                     std::vector<BlockLink *> outputs, const Body &body) {
+void Stages::RunHere(std::size_t order, const std::vector<BlockLink *> &inputs,
+                     const std::vector<BlockLink *> &outputs, const Body &body) {
     Run(order, inputs, outputs, body);
 }
 

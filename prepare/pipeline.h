@@ -71,11 +71,11 @@ class Stages {
     Stages &operator=(const Stages &) = delete;
 
     // Runs `body` as stage `order` (later stages have higher orders) on a thread of its own.
-    void Start(std::size_t order, std::vector<BlockLink *> inputs,
-               std::vector<BlockLink *> outputs, Body body);
+    void Start(std::size_t order, std::vector<BlockLink *> inputs, std::vector<BlockLink *> outputs,
+               Body body);
     // The same on the calling thread, returning when the body does.
-    void RunHere(std::size_t order, std::vector<BlockLink *> inputs,
-                 std::vector<BlockLink *> outputs, const Body &body);
+    void RunHere(std::size_t order, const std::vector<BlockLink *> &inputs,
+                 const std::vector<BlockLink *> &outputs, const Body &body);
     // Waits for every stage, then rethrows the failure of the latest stage that failed.
     void Finish();
 

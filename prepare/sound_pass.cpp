@@ -219,27 +219,25 @@ void RunStaged(SoundStream &stream, const SoundPass &pass, const SampleSink &sin
     const std::uint16_t channels = pass.channels;
     const bool split = pass.resample && channels == 2 && pass.threads >= 4;
     const bool joined = pass.resample && pass.threads == 2;  // resampler and sink on one thread
+    const std::size_t lanes = split ? channels : 1;
     // Made before any stage starts, so a resampler that cannot be made fails first.
     std::vector<std::unique_ptr<StreamResampler>> resamplers;
-    if (pass.resample) {
-        for (std::uint16_t c = 0; c < (split ? channels : 1); ++c) {
-            resamplers.push_back(std::make_unique<StreamResampler>(pass.fromRate, *pass.resample,
-                                                                   split ? 1 : channels));
-        }
+    for (std::size_t lane = 0; pass.resample && lane < lanes; ++lane) {
+        resamplers.push_back(
+            std::make_unique<StreamResampler>(pass.fromRate, *pass.resample, split ? 1 : channels));
     }
-    const std::size_t lanes = split ? channels : 1;
     std::vector<std::unique_ptr<BlockLink>> read;
     std::vector<std::unique_ptr<BlockLink>> resampled;
     std::vector<BlockLink *> all;
     for (std::size_t lane = 0; lane < lanes; ++lane) {
         all.push_back(read.emplace_back(std::make_unique<BlockLink>(kQueuedBlocks)).get());
         if (pass.resample && !joined) {
-            all.push_back(
-                resampled.emplace_back(std::make_unique<BlockLink>(kQueuedBlocks)).get());
+            all.push_back(resampled.emplace_back(std::make_unique<BlockLink>(kQueuedBlocks)).get());
         }
     }
     const auto links = [](const std::vector<std::unique_ptr<BlockLink>> &owned) {
         std::vector<BlockLink *> pointers;
+        pointers.reserve(owned.size());
         for (const auto &link : owned) {
             pointers.push_back(link.get());
         }
@@ -264,11 +262,11 @@ void RunStaged(SoundStream &stream, const SoundPass &pass, const SampleSink &sin
             BlockLink *out = resampled[lane].get();
             StreamResampler *resampler = resamplers[lane].get();
             stages.Start(1, {in}, {out}, Stoppable([in, out, resampler, laneChannels] {
-                             return ResampleFrom(*in, *resampler, laneChannels,
-                                                 [out, laneChannels](const float *samples,
-                                                                     std::size_t frames) {
-                                                     Send(*out, samples, frames * laneChannels);
-                                                 });
+                             return ResampleFrom(
+                                 *in, *resampler, laneChannels,
+                                 [out, laneChannels](const float *samples, std::size_t frames) {
+                                     Send(*out, samples, frames * laneChannels);
+                                 });
                          }));
         }
         stages.Start(2, links(resampled), {}, [&] {

@@ -36,10 +36,10 @@ std::vector<float> Sound(int rate, int channels, double seconds) {
         for (int c = 0; c < channels; ++c) {
             noise = noise * 1664525u + 1013904223u;
             const double t = static_cast<double>(f) / rate;
-            samples[f * channels + c] = static_cast<float>(
-                0.6 * std::sin(2 * std::numbers::pi * (300.0 + 170 * c) * t) +
-                0.3 * std::sin(2 * std::numbers::pi * 2900.0 * t) +
-                0.05 * (static_cast<double>(noise >> 8) / (1 << 24) - 0.5));
+            samples[f * channels + c] =
+                static_cast<float>(0.6 * std::sin(2 * std::numbers::pi * (300.0 + 170 * c) * t) +
+                                   0.3 * std::sin(2 * std::numbers::pi * 2900.0 * t) +
+                                   0.05 * (static_cast<double>(noise >> 8) / (1 << 24) - 0.5));
         }
     }
     return samples;
@@ -54,14 +54,14 @@ std::vector<Input> Inputs() {
     std::vector<Input> inputs = {
         {"44.1 kHz stereo 16-bit, 3 s",
          WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, Sound(44100, 2, 3.0))},
-        {"48 kHz stereo 24-bit", WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2,
-                                            Sound(48000, 2, 1.7))},
-        {"44.1 kHz mono float", WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
-                                           Sound(44100, 1, 2.2))},
-        {"48 kHz 6 channels", WriteSound(SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 48000, 6,
-                                         Sound(48000, 6, 1.1))},
-        {"FLAC 22.05 kHz stereo", WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2,
-                                             Sound(22050, 2, 2.0))},
+        {"48 kHz stereo 24-bit",
+         WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2, Sound(48000, 2, 1.7))},
+        {"44.1 kHz mono float",
+         WriteSound(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, Sound(44100, 1, 2.2))},
+        {"48 kHz 6 channels",
+         WriteSound(SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 48000, 6, Sound(48000, 6, 1.1))},
+        {"FLAC 22.05 kHz stereo",
+         WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2, Sound(22050, 2, 2.0))},
         {"8 kHz stereo 16-bit, one short block",
          WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2, Sound(8000, 2, 0.05))},
     };
@@ -176,8 +176,8 @@ TEST(PrepareStages, RefusalsAreTheSame) {
     if (!PreparationAvailable()) {
         GTEST_SKIP() << "this build does not prepare input";
     }
-    const Bytes long44k = WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2,
-                                     Sound(44100, 2, 3.0));
+    const Bytes long44k =
+        WriteSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, Sound(44100, 2, 3.0));
     Bytes flac = WriteSound(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, Sound(44100, 2, 3.0));
     flac.resize(flac.size() * 2 / 3);  // a decoder error or an early end, part of the way in
     const auto cut = [](std::optional<double> start, double fadeOut) {
@@ -273,9 +273,8 @@ TEST(PrepareStages, AFailureAnywhereEndsTheRunAsOnOneThread) {
     const struct {
         std::size_t failRead;
         std::size_t sinkLimit;
-    } failures[] = {{kNever, kNever}, {0, kNever},   {3, kNever}, {kNever, 1000},
-                    {kNever, 90000},  {4, 20000},    {1, 200000}, {5, 5000},
-                    {6, kNever},      {kNever, 160000}};
+    } failures[] = {{kNever, kNever}, {0, kNever}, {3, kNever}, {kNever, 1000}, {kNever, 90000},
+                    {4, 20000},       {1, 200000}, {5, 5000},   {6, kNever},    {kNever, 160000}};
     for (const auto &shape : shapes) {
         SoundPass pass;
         pass.inChannels = shape.in;
