@@ -13,6 +13,9 @@ namespace {
 // Blocks waiting between two stages: enough to even out their pace, few enough that the
 // memory of a run stays a small multiple of one block.
 constexpr std::size_t kQueuedBlocks = 4;
+// Samples of one block on a link: a read block goes on in a few of them, so what waits stays
+// small beside the image.
+constexpr std::size_t kPieceSamples = 16384;
 
 // The stream block by block, mixed down when fewer channels are handed on.
 class BlockReader {
@@ -97,25 +100,29 @@ void Send(BlockLink &link, const float *samples, std::size_t count) {
     }
 }
 
-// Reads the stream into `outputs`: one link of interleaved samples, or one link per channel.
-bool ReadInto(BlockReader &reader, const std::vector<BlockLink *> &outputs) {
-    const std::size_t channels = outputs.size();
+// Reads the stream into `outputs`: one link of interleaved frames `width` samples wide, or one
+// link per channel; each read block goes on in pieces of at most kPieceSamples per link.
+bool ReadInto(BlockReader &reader, const std::vector<BlockLink *> &outputs, std::size_t width) {
+    const std::size_t lanes = outputs.size();
+    const std::size_t pieceFrames = std::max<std::size_t>(1, kPieceSamples / width);
     for (;;) {
         const std::span<float> samples = reader.Read();
-        if (!samples.empty()) {
-            if (channels == 1) {
-                Send(*outputs[0], samples.data(), samples.size());
-            } else {
-                const std::size_t frames = samples.size() / channels;
-                for (std::size_t c = 0; c < channels; ++c) {
-                    std::vector<float> block = outputs[c]->Spare();
-                    block.resize(frames);
-                    for (std::size_t f = 0; f < frames; ++f) {
-                        block[f] = samples[f * channels + c];
-                    }
-                    if (!outputs[c]->Push(std::move(block))) {
-                        throw Stopped{};
-                    }
+        const std::size_t frames = samples.size() / (lanes * width);
+        for (std::size_t from = 0; from < frames; from += pieceFrames) {
+            const std::size_t count = std::min(pieceFrames, frames - from);
+            if (lanes == 1) {
+                Send(*outputs[0], samples.data() + from * width, count * width);
+                continue;
+            }
+            for (std::size_t c = 0; c < lanes; ++c) {
+                std::vector<float> block = outputs[c]->Spare();
+                block.resize(count);
+                const float *in = samples.data() + from * lanes + c;
+                for (std::size_t f = 0; f < count; ++f) {
+                    block[f] = in[f * lanes];
+                }
+                if (!outputs[c]->Push(std::move(block))) {
+                    throw Stopped{};
                 }
             }
         }
@@ -274,7 +281,8 @@ void RunStaged(SoundStream &stream, const SoundPass &pass, const SampleSink &sin
                          : SinkFrom(*resampled[0], sink);
         });
     }
-    stages.RunHere(0, {}, links(read), Stoppable([&] { return ReadInto(reader, links(read)); }));
+    stages.RunHere(0, {}, links(read),
+                   Stoppable([&] { return ReadInto(reader, links(read), split ? 1 : channels); }));
     stages.Finish();
 }
 

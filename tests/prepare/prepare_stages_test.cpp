@@ -246,11 +246,14 @@ Received RunPass(const SoundPass &pass, std::size_t failRead, std::size_t sinkLi
     FailingStream stream(pass.inChannels, 6, failRead);
     Received r;
     try {
+        // The sink fails at its sample number `sinkLimit`, however the samples come in blocks.
         RunSoundPass(stream, pass, [&](std::span<float> samples) {
-            if (r.samples.size() + samples.size() > sinkLimit) {
-                throw std::runtime_error("the sink failed");
+            for (const float s : samples) {
+                if (r.samples.size() == sinkLimit) {
+                    throw std::runtime_error("the sink failed");
+                }
+                r.samples.push_back(s);
             }
-            r.samples.insert(r.samples.end(), samples.begin(), samples.end());
         });
     } catch (const std::exception &e) {
         r.failure = e.what();
