@@ -83,6 +83,8 @@ struct PrepareOptions {
     CutOptions cut;                     // the part kept and its fades, before every other step
     std::uint64_t largestImage = 0xFFFFFFFE;  // a larger prepared image is refused (the library
                                               // takes at most 4 GiB)
+    unsigned threads = 1;  // the threads a preparation may use: 1 works on the calling thread
+                           // alone, more run its steps as stages side by side (same bytes)
 };
 
 // Refusal of an input: the message is one line for standard error, without a prefix.

@@ -14,6 +14,7 @@
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
 #include "prepare/sample_steps.h"
+#include "prepare/sound_pass.h"
 #include "prepare/trim_fade.h"
 #include "prepare/wave_image.h"
 
@@ -301,66 +302,31 @@ class Preparation {
     }
 
     // Runs every block of the stream through the mix, the resampler and the gains, and hands
-    // the samples to `consume`.
+    // the samples to `consume`: on the calling thread, or in stages on as many threads as the
+    // options allow.
     void Pass(SoundStream &stream, const Consumer &consume) {
-        const std::uint16_t in = sound_.audio.channels;
-        const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / in);
-        std::vector<float> block(blockFrames * in);
-        std::vector<float> mixed;
-        std::optional<Mixer> mixer;
-        if (channels_ < in) {
-            mixer.emplace(sound_.speakers, in, channels_);
-            mixed.resize(blockFrames * channels_);
-        }
-        std::optional<StreamResampler> resampler;
+        SoundPass pass;
+        pass.inChannels = sound_.audio.channels;
+        pass.speakers = sound_.speakers;
+        pass.channels = channels_;
+        pass.fromRate = sound_.audio.rate;
         if (resample_) {
-            resampler.emplace(sound_.audio.rate, rate_, channels_);
+            pass.resample = rate_;
         }
-        std::vector<float> made;
-        const auto level = [&](float *samples, std::size_t frames) {
-            const std::span<float> span(samples, frames * channels_);
+        pass.threads = options_.threads;
+        RunSoundPass(stream, pass, [&](std::span<float> samples) {
             if (gain_) {
-                for (float &s : span) {
+                for (float &s : samples) {
                     s *= *gain_;
                 }
             }
             if (normalizeGain_) {
-                for (float &s : span) {
+                for (float &s : samples) {
                     s *= *normalizeGain_;
                 }
             }
-            consume(span);
-        };
-        const auto resampled = [&](const float *samples, std::size_t frames) {
-            made.assign(samples, samples + frames * channels_);
-            level(made.data(), frames);
-        };
-        std::uint64_t total = 0;
-        for (;;) {
-            const std::size_t got = stream.Read(block.data(), blockFrames);
-            total += got;
-            if (got > 0) {
-                float *frames = block.data();
-                if (mixer) {
-                    mixer->Mix(block.data(), got, mixed.data());
-                    frames = mixed.data();
-                }
-                if (resampler) {
-                    resampler->Process(frames, got, resampled);
-                } else {
-                    level(frames, got);
-                }
-            }
-            if (got < blockFrames) {
-                break;
-            }
-        }
-        if (total == 0) {
-            throw PrepareError("the input holds no sound (no sample frames)");
-        }
-        if (resampler) {
-            resampler->Finish(resampled);
-        }
+            consume(samples);
+        });
     }
 
     void ChooseChannels() {

@@ -160,7 +160,17 @@ void PlanBatch(const Request &r, Batch &batch) {
     RefuseOverwritingInputs("convert", InputsOf(r), batch.outputs);
 }
 
+unsigned Cores(unsigned jobs) {
+    return jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
+
+unsigned PreparationThreads(unsigned jobs, std::size_t conversions) {
+    const unsigned cores = Cores(jobs);
+    const std::size_t workers = std::clamp<std::size_t>(conversions, 1, cores);
+    return static_cast<unsigned>(std::max<std::size_t>(1, cores / workers));
+}
 
 int ConvertMany(const Request &r) {
     Batch batch;
@@ -183,8 +193,9 @@ int ConvertMany(const Request &r) {
     // every file would wait on each other in the kernel.
     KeepFreedMemoryForReuse();
     const PinnedLibrary converter(CNV_LIBRARY_NAME);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = std::min<std::size_t>(r.jobs != 0 ? r.jobs : cores, todo.size());
+    const std::size_t workers = std::min<std::size_t>(Cores(r.jobs), todo.size());
+    ConvertOptions options = r.options;
+    options.prepare.options.threads = PreparationThreads(r.jobs, todo.size());
     // A dry run's notes are what it is asked for.
     Progress progress(todo.size(),
                       {StandardErrorIsTerminal(), r.quiet, r.verbose || r.options.prepare.dryRun});
@@ -197,7 +208,7 @@ int ConvertMany(const Request &r) {
                     const std::size_t i = todo[k];
                     progress.Started(r.inputs[i]);
                     progress.Finished(r.inputs[i],
-                                      ConvertFile(r.inputs[i], batch.outputs[i], r.options));
+                                      ConvertFile(r.inputs[i], batch.outputs[i], options));
                 }
             });
         }

@@ -57,10 +57,12 @@ int ConvertOne(const Request &r) {
         Fail(ExistsLine(output, "not replaced"));
     }
     PrintTextWarnings(r);
+    ConvertOptions options = r.options;
+    options.prepare.options.threads = PreparationThreads(r.jobs, 1);
     if (output == "-") {
-        return ConvertToStandardOutput(input, r.options, r.quiet);
+        return ConvertToStandardOutput(input, options, r.quiet);
     }
-    const ConversionResult result = ConvertFile(input, output, r.options);
+    const ConversionResult result = ConvertFile(input, output, options);
     PrintNotes(input, result, r.quiet);
     if (!result.ok) {
         throw Failure(result.usage ? kExitUsage : kExitFailure, result.Describe(input));

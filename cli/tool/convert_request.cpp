@@ -108,7 +108,9 @@ void DeclareTexts(OptionParser &p, Request &r) {
 
 // --jobs, --standard-header and --quiet: how the run goes and what it says.
 void DeclareRun(OptionParser &p, Request &r) {
-    p.Value("jobs", 0, "N", "a number", "conversions run at once (default: the number of cores)",
+    p.Value("jobs", 0, "N", "a number",
+            "threads to use: conversions run at once, and the steps of preparing\n"
+            "each share what fewer inputs leave over (default: the number of cores)",
             [&r](const std::string &v) {
                 const auto n = common::ParseNumber(v, 4096);
                 if (!n || *n == 0) {

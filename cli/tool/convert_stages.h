@@ -50,6 +50,11 @@ void PrintNotes(const std::string &input, const ConversionResult &r, bool quiet)
 void PrintTextWarnings(const Request &r);
 void PrintWarnings(const std::string &input, const ConversionResult &r, bool quiet);
 
+// The threads each conversion's preparation may use when `conversions` run side by side on
+// `jobs` threads (0: one per core): the cores left over by the conversions are shared out among
+// them, so a batch of many inputs prepares each on one thread.
+unsigned PreparationThreads(unsigned jobs, std::size_t conversions);
+
 // One input; its exit code, or a thrown Failure.
 int ConvertOne(const Request &r);
 // Several inputs into one folder; the exit code after the summary.

@@ -1,6 +1,8 @@
 // orucnv preview INPUT -o OUT.wav [--pcm8 | --quality LEVEL] [--plot FILE.svg]
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "cli/output/svg_plot.h"
@@ -160,6 +162,8 @@ void WriteAndReport(const Request &r, const reader::PcmAudio &input,
 std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Request &r) {
     prepare::PrepareOptions how = r.prepare.options;
     how.pcm8 = r.pcm8;
+    // One input: its preparation may take every core (the same bytes as on one).
+    how.threads = std::max(1u, std::thread::hardware_concurrency());
     prepare::InputFile input;
     try {
         input = prepare::ReadInputFile(r.input, how.asIs);
