@@ -3,10 +3,11 @@
 // of the tool several milliseconds (a batch of short sounds pays it on its critical path); here
 // only the page server pays it. The module holds its own copy of the tool's code, so it sets
 // what the tool's main sets for that code before it runs the command.
+#include "cli/serve/serve_module.h"
+
 #include <string>
 #include <vector>
 
-#include "cli/serve/serve_module.h"
 #include "cli/tool/commands.h"
 #include "cli/tool/failure.h"
 #include "common/file_names.h"

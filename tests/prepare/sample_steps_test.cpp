@@ -1,14 +1,14 @@
 // The 16-bit step against a literal one-value-at-a-time form of it: the dither made in blocks by
 // generators that jump along the sequence must be the sequence itself, whatever the block sizes
 // the preparation hands over, across many refills.
+#include "prepare/sample_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
-
-#include "prepare/sample_steps.h"
 
 namespace orucnv::prepare {
 namespace {
@@ -44,10 +44,10 @@ std::vector<float> Samples() {
     for (int i = -40; i < 40; ++i) {
         samples.push_back((static_cast<float>(i) + 0.5f) / 32768.0f);
     }
-    for (float s : {1.0f, -1.0f, 0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                    -std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::quiet_NaN(), 32768.5f / 32768.0f,
-                    -32768.5f / 32768.0f}) {
+    for (float s :
+         {1.0f, -1.0f, 0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+          32768.5f / 32768.0f, -32768.5f / 32768.0f}) {
         samples.insert(samples.end(), 7, s);
     }
     return samples;
@@ -74,8 +74,7 @@ TEST(Quantizer, BlocksGiveTheOneAtATimeSequence) {
             std::size_t differing = 0;
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 const auto want = static_cast<std::uint16_t>(literal.Next(samples[i]));
-                const auto got =
-                    static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+                const auto got = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
                 differing += want != got;
             }
             EXPECT_EQ(differing, 0u);
