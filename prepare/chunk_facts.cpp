@@ -72,8 +72,7 @@ class WaveWalk {
         const std::uint32_t whole = blockAlign_ ? available - available % blockAlign_ : available;
         facts_.dataToRepair = chunk;
         facts_.dataHeld = whole;
-        if (repairing_ && whole != size) {
-            RecheckListBefore(facts_.loops, chunk.at);
+        if (repairing_) {
             chunk.size = whole;
         }
     }
@@ -106,20 +105,21 @@ class WaveWalk {
 
 }  // namespace
 
-ChunkFacts WalkChunkFacts(std::span<const std::uint8_t> image, SizeView view) noexcept {
+ChunkFacts WalkChunkFacts(std::span<const std::uint8_t> image, SizeView view,
+                          ListChecks checks) noexcept {
     ChunkFacts facts;
     if (!Holds(image, 0, 12)) {
         return facts;
     }
     if (IdAt(image, 0, "FORM")) {
-        facts.loops.first = SvxLoop(image);
+        facts.loops.found = SvxLoop(image);
         return facts;
     }
     const bool riff = IdAt(image, 0, "RIFF");
     if (!(riff || IdAt(image, 0, "RIFX") || IdAt(image, 0, "RF64")) || !IdAt(image, 8, "WAVE")) {
         return facts;
     }
-    facts.loops = StartWaveLoopFacts(image);
+    facts.loops = StartWaveLoopFacts(image, checks);
     const auto order = facts.loops.bigEndian ? common::ChunkOrder::Iff : common::ChunkOrder::Riff;
     if (!riff) {
         common::WalkChunks(image, 12, order, [&](common::WalkedChunk &chunk) {

@@ -33,6 +33,7 @@ struct ChunkFacts {
 
 // Walks the image once. AIFF forms yield no facts: their repair and header reading walk their
 // own chunks.
-ChunkFacts WalkChunkFacts(std::span<const std::uint8_t> image, SizeView view) noexcept;
+ChunkFacts WalkChunkFacts(std::span<const std::uint8_t> image, SizeView view,
+                          ListChecks checks = ListChecks::Later) noexcept;
 
 }  // namespace orucnv::prepare

@@ -55,7 +55,7 @@ LoopDamage ListLoop(std::span<const std::uint8_t> bytes, const ChunkHeader &list
             return {};
         }
         if (size >= 0x80000000u) {
-            return {LoopKind::ListWrap, list.at, at, declared};
+            return {LoopKind::ListWrap, at, declared};
         }
         at += 8 + std::size_t{size};
         counted += size;
@@ -105,8 +105,9 @@ std::string Message(const LoopDamage &d) {
 
 }  // namespace
 
-LoopFacts StartWaveLoopFacts(std::span<const std::uint8_t> image) noexcept {
+LoopFacts StartWaveLoopFacts(std::span<const std::uint8_t> image, ListChecks checks) noexcept {
     LoopFacts facts;
+    facts.checks = checks;
     facts.bigEndian = IdAt(image, 0, "RIFX");
     facts.rf64 = IdAt(image, 0, "RF64");
     return facts;
@@ -114,7 +115,6 @@ LoopFacts StartWaveLoopFacts(std::span<const std::uint8_t> image) noexcept {
 
 common::WalkOn WatchWaveChunk(std::span<const std::uint8_t> bytes, common::WalkedChunk &chunk,
                               LoopFacts &facts) noexcept {
-    facts.lastList.reset();
     const bool ds64 = facts.rf64 && chunk.Is(bytes, "ds64");
     if (ds64 && chunk.size >= 16 && Holds(bytes, chunk.Data(), 16)) {
         facts.rf64Data = Le64(bytes, chunk.Data() + 8);
@@ -124,17 +124,20 @@ common::WalkOn WatchWaveChunk(std::span<const std::uint8_t> bytes, common::Walke
     // not one a file holds.
     if (ds64 && Holds(bytes, chunk.Data() + 24, 4) &&
         std::uint64_t{chunk.Data()} + 28 + common::Le32(bytes, chunk.Data() + 24) > bytes.size()) {
-        if (facts.first.kind == LoopKind::None) {
-            facts.first = {LoopKind::Ds64Table, chunk.at, chunk.at,
-                           common::Le32(bytes, chunk.Data() + 24)};
-        }
+        facts.found = {LoopKind::Ds64Table, chunk.at, common::Le32(bytes, chunk.Data() + 24)};
         return common::WalkOn::Stop;
     }
     if (chunk.Is(bytes, "LIST") || chunk.Is(bytes, "INFO")) {
-        if (facts.first.kind == LoopKind::None) {
-            facts.first = ListLoop(bytes, chunk, facts.bigEndian);
+        if (facts.checks == ListChecks::Now) {
+            facts.found = ListLoop(bytes, chunk, facts.bigEndian);
+            if (facts.found.kind != LoopKind::None) {
+                return common::WalkOn::Stop;
+            }
+        } else if (facts.listCount < facts.lists.size()) {
+            facts.lists[facts.listCount++] = chunk;
+        } else {
+            facts.moreLists = true;
         }
-        facts.lastList = chunk;
     }
     if (facts.rf64) {
         // RF64's reader steps without pad bytes, and over a data chunk of size 0xFFFFFFFF by
@@ -146,16 +149,6 @@ common::WalkOn WatchWaveChunk(std::span<const std::uint8_t> bytes, common::Walke
         chunk.resumeAt = ds64 ? Ds64End(bytes, chunk) : std::uint64_t{chunk.Data()} + size;
     }
     return common::WalkOn::Next;
-}
-
-void RecheckListBefore(LoopFacts &facts, std::size_t at) noexcept {
-    if (!facts.lastList || facts.lastList->Next() != at) {
-        return;
-    }
-    facts.recheck = facts.lastList;
-    if (facts.first.chunkAt == facts.lastList->at) {
-        facts.first = {};
-    }
 }
 
 LoopDamage SvxLoop(std::span<const std::uint8_t> bytes) noexcept {
@@ -170,9 +163,9 @@ LoopDamage SvxLoop(std::span<const std::uint8_t> bytes) noexcept {
     LoopDamage found;
     common::WalkChunks(form, 12, common::ChunkOrder::Iff, [&](const common::WalkedChunk &chunk) {
         if (chunk.size >= 0x80000000u) {
-            found = {LoopKind::Huge, chunk.at, chunk.at, chunk.size};
+            found = {LoopKind::Huge, chunk.at, chunk.size};
         } else if (!chunk.Is(form, "BODY") && chunk.ReachesPastImage()) {
-            found = {LoopKind::PastForm, chunk.at, chunk.at, chunk.size};
+            found = {LoopKind::PastForm, chunk.at, chunk.size};
         }
         return found.kind == LoopKind::None ? common::WalkOn::Next : common::WalkOn::Stop;
     });
@@ -183,15 +176,16 @@ std::string DecoderLoopIn(std::span<const std::uint8_t> image, const LoopFacts &
     if (!checking.load(std::memory_order_relaxed)) {
         return {};
     }
-    const bool earlier = facts.first.kind != LoopKind::None && facts.recheck &&
-                         facts.first.chunkAt < facts.recheck->at;
-    if (facts.recheck && !earlier) {
-        if (const LoopDamage d = ListLoop(image, *facts.recheck, facts.bigEndian);
+    if (facts.moreLists) {
+        return Message(WalkChunkFacts(image, SizeView::AsStored, ListChecks::Now).loops.found);
+    }
+    for (std::size_t i = 0; i < facts.listCount; ++i) {
+        if (const LoopDamage d = ListLoop(image, facts.lists[i], facts.bigEndian);
             d.kind != LoopKind::None) {
             return Message(d);
         }
     }
-    return Message(facts.first);
+    return Message(facts.found);
 }
 
 std::string KnownDecoderLoop(std::span<const std::uint8_t> image) {
@@ -199,7 +193,7 @@ std::string KnownDecoderLoop(std::span<const std::uint8_t> image) {
         (!ruledOut.empty() && image.data() == ruledOut.data() && image.size() == ruledOut.size())) {
         return {};
     }
-    return DecoderLoopIn(image, WalkChunkFacts(image, SizeView::AsStored).loops);
+    return Message(WalkChunkFacts(image, SizeView::AsStored, ListChecks::Now).loops.found);
 }
 
 DecoderLoopsRuledOut::DecoderLoopsRuledOut(std::span<const std::uint8_t> image,

@@ -2,6 +2,7 @@
 // them: it spins inside its own header buffer, so no cap on its reads or seeks would stop it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,37 +26,38 @@ enum class LoopKind : std::uint8_t { None, ListWrap, Ds64Table, Huge, PastForm }
 
 struct LoopDamage {
     LoopKind kind = LoopKind::None;
-    std::size_t chunkAt = 0;  // the chunk it was found in
     std::size_t at = 0;       // the list entry or chunk it is told by
     std::uint32_t value = 0;  // the size or table length that entry or chunk declares
 };
 
+// When the lists a walk meets are checked: as it meets them, or afterwards on the bytes handed
+// to the decoder (a repair of size fields may rewrite bytes a list's last entry reads).
+enum class ListChecks { Later, Now };
+
 // What the decoder's walk over a form meets, gathered chunk by chunk by the one walk over the
 // image (prepare/chunk_facts.h).
 struct LoopFacts {
-    LoopDamage first;  // the first damage the walk met
-    // A list right before a chunk whose size a repair changes: its last entry may read the
-    // size field, so it is checked on the repaired bytes.
-    std::optional<common::ChunkHeader> recheck;
+    static constexpr std::size_t kKeptLists = 8;
+    ListChecks checks = ListChecks::Later;
+    LoopDamage found;  // the first damage the walk met (lists only when checked now)
+    // The lists to check later, in the walk's order; a form of more lists is walked again.
+    std::array<common::ChunkHeader, kKeptLists> lists{};
+    std::size_t listCount = 0;
+    bool moreLists = false;
     // The walk's state.
-    bool bigEndian = false;                       // RIFX
-    bool rf64 = false;                            // RF64
-    std::optional<std::uint64_t> rf64Data;        // the data size an RF64 ds64 chunk holds
-    std::optional<common::ChunkHeader> lastList;  // the chunk just visited, when a list
+    bool bigEndian = false;                 // RIFX
+    bool rf64 = false;                      // RF64
+    std::optional<std::uint64_t> rf64Data;  // the data size an RF64 ds64 chunk holds
 };
 
 // The facts at the start of a walk over a RIFF, RIFX or RF64 WAVE image.
-LoopFacts StartWaveLoopFacts(std::span<const std::uint8_t> image) noexcept;
+LoopFacts StartWaveLoopFacts(std::span<const std::uint8_t> image, ListChecks checks) noexcept;
 
-// One chunk of a WAVE form, stepped as the decoder steps: checks its lists, and names where an
-// RF64 reader goes on (no pad bytes, 64-bit data sizes, the ds64 table's own length). Stop at a
-// ds64 table past the end of the file.
+// One chunk of a WAVE form, stepped as the decoder steps: checks or keeps its lists, and names
+// where an RF64 reader goes on (no pad bytes, 64-bit data sizes, the ds64 table's own length).
+// Stop at a ds64 table past the end of the file.
 common::WalkOn WatchWaveChunk(std::span<const std::uint8_t> image, common::WalkedChunk &chunk,
                               LoopFacts &facts) noexcept;
-
-// A repair is to change the size of the chunk at `at`: a list just before it is checked on the
-// repaired bytes instead.
-void RecheckListBefore(LoopFacts &facts, std::size_t at) noexcept;
 
 // The first damage of an 8SVX or 16SV form.
 LoopDamage SvxLoop(std::span<const std::uint8_t> image) noexcept;

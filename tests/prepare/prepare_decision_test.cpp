@@ -691,6 +691,14 @@ TEST(PrepareDecision, TheOneWalkFindsWhatAWalkOverTheRepairedImageFinds) {
     const Bytes filler = Entry("abcd", 0xA000 - 14, 0xA000 - 14);
     longList.insert(longList.end(), filler.begin(), filler.end());
     longList.insert(longList.end(), {'z', 'z'});
+    // More lists than the walk keeps for the check, the last of them wrapping.
+    Bytes manyLists;
+    for (int i = 0; i < 9; ++i) {
+        const Bytes clean = Joined({{'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O'},
+                                    Entry("ISFT", 0, 0)});
+        manyLists.insert(manyLists.end(), clean.begin(), clean.end());
+    }
+    manyLists.insert(manyLists.end(), wrappingList.begin(), wrappingList.end());
     struct Case {
         const char *name;
         Bytes image;
@@ -703,6 +711,7 @@ TEST(PrepareDecision, TheOneWalkFindsWhatAWalkOverTheRepairedImageFinds) {
         {"a list whose last entry reads the data size", PipeWave(1, longList, Bytes(64, 1), {}),
          true, false},
         {"a RIFF size of 0", PipeWave(1, {}, Tone16(50), {}, 0), false, false},
+        {"ten lists, the last wrapping", PipeWave(1, manyLists, Tone16(50), {}), true, true},
         {"sizes that agree", testing::MakeWave(2, 8000, 16, Tone16(50)), false, false},
     };
     for (const Case &c : cases) {
