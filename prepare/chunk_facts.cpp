@@ -70,7 +70,7 @@ class WaveWalk {
             return;
         }
         const std::uint32_t whole = blockAlign_ ? available - available % blockAlign_ : available;
-        facts_.dataToRepair = chunk;
+        facts_.dataToRepair = common::ChunkHeader{chunk.at, chunk.size};
         facts_.dataHeld = whole;
         if (repairing_) {
             chunk.size = whole;
@@ -87,9 +87,9 @@ class WaveWalk {
             return;
         }
         if (!facts_.fmt && chunk.Is(image_, "fmt ")) {
-            facts_.fmt = chunk;
+            facts_.fmt = common::ChunkHeader{chunk.at, chunk.size};
         } else if (!facts_.data && chunk.Is(image_, "data")) {
-            facts_.data = chunk;
+            facts_.data = common::ChunkHeader{chunk.at, chunk.size};
         }
         insideRiff_ = chunk.size <= riffEnd_ - chunk.Data();
     }

@@ -134,7 +134,7 @@ common::WalkOn WatchWaveChunk(std::span<const std::uint8_t> bytes, common::Walke
                 return common::WalkOn::Stop;
             }
         } else if (facts.listCount < facts.lists.size()) {
-            facts.lists[facts.listCount++] = chunk;
+            facts.lists[facts.listCount++] = common::ChunkHeader{chunk.at, chunk.size};
         } else {
             facts.moreLists = true;
         }

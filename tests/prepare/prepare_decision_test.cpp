@@ -694,8 +694,8 @@ TEST(PrepareDecision, TheOneWalkFindsWhatAWalkOverTheRepairedImageFinds) {
     // More lists than the walk keeps for the check, the last of them wrapping.
     Bytes manyLists;
     for (int i = 0; i < 9; ++i) {
-        const Bytes clean = Joined({{'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O'},
-                                    Entry("ISFT", 0, 0)});
+        const Bytes clean =
+            Joined({{'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O'}, Entry("ISFT", 0, 0)});
         manyLists.insert(manyLists.end(), clean.begin(), clean.end());
     }
     manyLists.insert(manyLists.end(), wrappingList.begin(), wrappingList.end());
