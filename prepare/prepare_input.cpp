@@ -517,11 +517,11 @@ PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, std::vector<std::
         }
         return out;
     }
-    // Only the few size fields change: in the caller's bytes when they are ours to keep,
-    // else in a copy.
     // One walk over the chunks, its sizes read as the repair sets them: its facts serve the
     // repair, the declared format and the decoder-loop check alike.
     const ChunkFacts chunks = WalkChunkFacts(fileBytes, SizeView::Repaired);
+    // Only the few size fields change: in the caller's bytes when they are ours to keep,
+    // else in a copy.
     const std::optional<RepairPlan> plan = PlanSizeRepair(fileBytes, chunks, origin);
     std::vector<std::uint8_t> repairedCopy;
     std::span<const std::uint8_t> current = fileBytes;
@@ -553,6 +553,7 @@ PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, std::vector<std::
     if (!PreparationAvailable()) {
         RefuseWithoutPreparation(current, sound, options);
     }
+    // The decoder's openings of these bytes take this ruling rather than walk them again.
     const DecoderLoopsRuledOut checked(current, chunks.loops);
     Preparation(current, options).Run(out);
     return out;
