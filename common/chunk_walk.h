@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/chunk_header.h"
@@ -22,6 +23,10 @@ struct WalkedChunk : ChunkHeader {
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, remaining));
     }
     bool ReachesPastImage() const noexcept { return size > remaining; }
+    // Where the next header starts, when the visitor knows it better than the size does (a
+    // reader that steps by its own rules); the walk then goes on from there, past the end of a
+    // size that reaches past the image too. It must lie after this header.
+    std::optional<std::uint64_t> resumeAt;
 };
 
 enum class WalkOn { Next, Stop };
@@ -29,8 +34,9 @@ enum class WalkOn { Next, Stop };
 // Visits the chunk headers from `first` in order, each next one after the data and the pad
 // byte of an odd size. `visit(WalkedChunk &)` returns WalkOn; it may set the chunk's size to
 // where the chunk really ends (a placeholder size read for what the bytes hold) before the walk
-// steps over it. The walk ends at Stop, where no complete header remains, or after a chunk
-// whose size reaches past the image (nothing after it can be found by its size).
+// steps over it, or name where the next header starts (resumeAt). The walk ends at Stop, where
+// no complete header remains, or after a chunk whose size reaches past the image (nothing after
+// it can be found by its size).
 template <typename Visit>
 void WalkChunks(std::span<const std::uint8_t> image, std::size_t first, ChunkOrder order,
                 Visit visit) {
@@ -45,7 +51,17 @@ void WalkChunks(std::span<const std::uint8_t> image, std::size_t first, ChunkOrd
         WalkedChunk chunk;
         static_cast<ChunkHeader &>(chunk) = *header;
         chunk.remaining = image.size() - chunk.Data();
-        if (visit(chunk) == WalkOn::Stop || chunk.ReachesPastImage()) {
+        if (visit(chunk) == WalkOn::Stop) {
+            return;
+        }
+        if (chunk.resumeAt) {
+            if (*chunk.resumeAt <= chunk.at) {
+                return;  // a step backwards would walk forever
+            }
+            at = *chunk.resumeAt;
+            continue;
+        }
+        if (chunk.ReachesPastImage()) {
             return;
         }
         at = chunk.Next();

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "common/byte_order.h"
-#include "common/chunk_header.h"
 #include "common/chunk_walk.h"
 #include "src/audio/aiff_reader.h"
 #include "src/audio/audio_source.h"
@@ -14,10 +13,8 @@ namespace orucnv::prepare {
 
 using common::Be16;
 using common::Be32;
-using common::ChunkHeader;
 using common::Holds;
 using common::IdAt;
-using common::IffChunkAt;
 using common::Le16;
 using common::Le32;
 namespace {
@@ -27,28 +24,9 @@ bool LibrarySized(std::span<const std::uint8_t> image) {
     return image.size() <= 0xFFFFFFFFu;
 }
 
-// The first "fmt " and the first "data" subchunk of a RIFF form, found in one walk. The search
-// stays inside the RIFF chunk as its size declares it; a chunk whose size runs past the image
-// ends it.
-struct WaveChunks {
-    std::optional<ChunkHeader> fmt;
-    std::optional<ChunkHeader> data;
-};
-WaveChunks FindWaveChunks(std::span<const std::uint8_t> image) {
-    const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(Le32(image, 4));
-    if (riffEnd < image.size()) {
-        image = image.first(static_cast<std::size_t>(riffEnd));
-    }
-    WaveChunks found;
-    common::WalkChunks(image, 12, common::ChunkOrder::Riff, [&](const common::WalkedChunk &c) {
-        if (!found.fmt && c.Is(image, "fmt ")) {
-            found.fmt = c;
-        } else if (!found.data && c.Is(image, "data")) {
-            found.data = c;
-        }
-        return found.fmt && found.data ? common::WalkOn::Stop : common::WalkOn::Next;
-    });
-    return found;
+void CountWaveFrames(NativeSound &sound) {
+    const std::uint32_t frameBytes = sound.channels * ((sound.bits + 7u) / 8u);
+    sound.frames = frameBytes ? sound.dataBytes / frameBytes : 0;
 }
 
 // Whether the library's WAVE reader finds every sample byte, and where they are.
@@ -65,10 +43,11 @@ void ReadWaveLayout(std::span<const std::uint8_t> image, NativeSound &sound) {
     sound.readable = reader.HoldsData() && reader.DataSize() > 0;
 }
 
-std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
+// What the "fmt " and "data" chunks the walk found declare.
+std::optional<NativeSound> DeclaredWave(std::span<const std::uint8_t> image,
+                                        const ChunkFacts &chunks) {
     NativeSound sound;
     sound.container = Container::Wave;
-    const WaveChunks chunks = FindWaveChunks(image);
     const auto &fmt = chunks.fmt;
     if (!fmt || fmt->size < 16 || !Holds(image, fmt->Data(), 16)) {
         return std::nullopt;
@@ -87,9 +66,7 @@ std::optional<NativeSound> ReadWave(std::span<const std::uint8_t> image) {
         sound.dataOffset = data->Data();
         sound.dataBytes = data->size;
     }
-    ReadWaveLayout(image, sound);
-    const std::uint32_t frameBytes = sound.channels * ((sound.bits + 7u) / 8u);
-    sound.frames = frameBytes ? sound.dataBytes / frameBytes : 0;
+    CountWaveFrames(sound);
     return sound;
 }
 
@@ -118,39 +95,37 @@ std::optional<NativeSound> ReadAiff(std::span<const std::uint8_t> image) {
     std::uint8_t baseNote = 60;
     // The FORM size bounds the walk the way the library counts it down, wrapping unsigned.
     std::uint32_t remaining = Be32(image, 4) - 4;
-    std::size_t at = 12;
-    while (remaining > 1) {
-        const auto chunk = IffChunkAt(image, at);
-        if (!chunk) {
-            break;
+    bool refused = false;
+    common::WalkChunks(image, 12, common::ChunkOrder::Iff, [&](const common::WalkedChunk &chunk) {
+        if (remaining <= 1) {
+            return common::WalkOn::Stop;
         }
-        const std::size_t data = chunk->Data();
-        remaining -= 8 + chunk->size;
-        if (chunk->Is(image, "COMM")) {
-            if (chunk->size != 18 || !Holds(image, data, 18)) {
-                return std::nullopt;
+        const std::size_t data = chunk.Data();
+        remaining -= 8 + chunk.size;
+        if (chunk.Is(image, "COMM")) {
+            if (chunk.size != 18 || !Holds(image, data, 18)) {
+                refused = true;
+                return common::WalkOn::Stop;
             }
             sound.channels = Be16(image, data);
             sound.frames = Be32(image, data + 2);
             sound.bits = Be16(image, data + 6);
             sampleRate = ExtendedValue(image.data() + data + 8);
             sawComm = true;
-        } else if (chunk->Is(image, "INST")) {
-            if (chunk->size != 20 || !Holds(image, data, 20)) {
-                break;
+        } else if (chunk.Is(image, "INST")) {
+            if (chunk.size != 20 || !Holds(image, data, 20)) {
+                return common::WalkOn::Stop;
             }
             baseNote = image[data];
         }
-        if (!Holds(image, data, chunk->size)) {
-            break;
+        // The pad byte of an odd size counts, while anything of the FORM remains.
+        if ((chunk.size & 1) != 0 && remaining != 0) {
+            --remaining;
         }
-        at = data + chunk->size;
-        if (chunk->size & 1) {
-            ++at;
-            if (remaining != 0) {
-                --remaining;
-            }
-        }
+        return common::WalkOn::Next;
+    });
+    if (refused) {
+        return std::nullopt;
     }
     if (!sawComm) {
         return std::nullopt;
@@ -167,17 +142,33 @@ std::optional<NativeSound> ReadAiff(std::span<const std::uint8_t> image) {
 
 }  // namespace
 
-std::optional<NativeSound> ReadNativeHeader(std::span<const std::uint8_t> image) noexcept {
+std::optional<NativeSound> DeclaredFormat(std::span<const std::uint8_t> image,
+                                          const ChunkFacts &facts) noexcept {
     if (!Holds(image, 0, 12)) {
         return std::nullopt;
     }
     if (IdAt(image, 0, "RIFF") && IdAt(image, 8, "WAVE")) {
-        return ReadWave(image);
+        return DeclaredWave(image, facts);
     }
     if (IdAt(image, 0, "FORM") && IdAt(image, 8, "AIFF")) {
         return ReadAiff(image);
     }
     return std::nullopt;
+}
+
+void ReadLayout(std::span<const std::uint8_t> image, NativeSound &sound) noexcept {
+    if (sound.container == Container::Wave) {
+        ReadWaveLayout(image, sound);
+        CountWaveFrames(sound);
+    }
+}
+
+std::optional<NativeSound> ReadNativeHeader(std::span<const std::uint8_t> image) noexcept {
+    auto sound = DeclaredFormat(image, WalkChunkFacts(image, SizeView::AsStored));
+    if (sound) {
+        ReadLayout(image, *sound);
+    }
+    return sound;
 }
 
 std::optional<NativeSound> AcceptedAsIs(std::span<const std::uint8_t> image, bool pcm8) noexcept {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "prepare/chunk_facts.h"
+
 namespace orucnv::prepare {
 
 enum class Container { Wave, Aiff };
@@ -30,6 +32,15 @@ struct NativeSound {
 // Facts of a RIFF/WAVE or FORM/AIFF image; nullopt for anything else or a header too damaged to
 // name its format.
 std::optional<NativeSound> ReadNativeHeader(std::span<const std::uint8_t> image) noexcept;
+
+// The same from the facts of the walk over the image, short of the library's reading of a
+// WAVE's layout: readable stays false, and the data offset and size are the "data" chunk's.
+std::optional<NativeSound> DeclaredFormat(std::span<const std::uint8_t> image,
+                                          const ChunkFacts &facts) noexcept;
+
+// Adds that reading (an AIFF's is made with its header): where the library's reader finds the
+// samples, whether it finds them all, and the frames counted from them.
+void ReadLayout(std::span<const std::uint8_t> image, NativeSound &sound) noexcept;
 
 // The sound as the library reads it when it loads the image for the encoding and accepts its
 // rate; nullopt when it would refuse either.

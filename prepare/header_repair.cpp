@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "common/byte_order.h"
-#include "common/chunk_header.h"
 #include "common/chunk_walk.h"
 
 namespace orucnv::prepare {
@@ -14,11 +13,9 @@ using common::Be16;
 using common::Be32;
 using common::Holds;
 using common::IdAt;
-using common::Le16;
 using common::Le32;
 using common::PutBe32;
 using common::PutLe32;
-using common::RiffChunkAt;
 namespace {
 
 std::string Hex(std::uint32_t v) {
@@ -77,42 +74,13 @@ class Edits {
     std::uint64_t declaredEnd_ = 0;
 };
 
-// Eight bytes that read as a RIFF chunk header: a printable identifier and a size the image
-// holds.
-bool RiffHeaderAt(std::span<const std::uint8_t> b, std::size_t at) {
-    const auto chunk = RiffChunkAt(b, at);
-    if (!chunk) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (b[at + i] < 0x20 || b[at + i] > 0x7E) {
-            return false;
-        }
-    }
-    return chunk->size <= b.size() - chunk->Data();
-}
-
-void RepairWave(Edits &edits) {
+// The data size from the walk's facts, then the RIFF size.
+void RepairWave(Edits &edits, const ChunkFacts &facts) {
     const auto b = edits.View();
-    std::uint32_t blockAlign = 0;
-    common::WalkChunks(b, 12, common::ChunkOrder::Riff, [&](common::WalkedChunk &chunk) {
-        const std::size_t at = chunk.at;
-        const std::uint32_t size = chunk.size;
-        const std::uint32_t available = static_cast<std::uint32_t>(chunk.remaining);
-        if (chunk.Is(b, "fmt ") && size >= 16 && Holds(b, chunk.Data(), 16)) {
-            blockAlign = Le16(b, chunk.Data() + 12);
-        }
-        if (!chunk.Is(b, "data")) {
-            return common::WalkOn::Next;
-        }
-        const bool placeholder =
-            size > available || (size == 0 && available > 0 && !RiffHeaderAt(b, chunk.Data()));
-        if (placeholder) {
-            const std::uint32_t whole = blockAlign ? available - available % blockAlign : available;
-            edits.SetLe32(at + 4, whole, "data size", size, at + 8 + std::uint64_t{size});
-        }
-        return common::WalkOn::Stop;
-    });
+    if (const auto &data = facts.dataToRepair) {
+        edits.SetLe32(data->at + 4, facts.dataHeld, "data size", data->size,
+                      data->at + 8 + std::uint64_t{data->size});
+    }
     const std::uint32_t actual = static_cast<std::uint32_t>(b.size() - 8);
     const std::uint32_t riff = Le32(b, 4);
     if (riff > actual || riff == 0) {
@@ -191,7 +159,8 @@ void RepairAiff(Edits &edits, bool aifc) {
 
 }  // namespace
 
-std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, InputOrigin origin) {
+std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image,
+                                         const ChunkFacts &facts, InputOrigin origin) {
     if (!Holds(image, 0, 12) || image.size() > 0xFFFFFFFFu) {
         return std::nullopt;
     }
@@ -203,7 +172,7 @@ std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, In
     }
     Edits edits(image);
     if (wave) {
-        RepairWave(edits);
+        RepairWave(edits, facts);
     } else {
         RepairAiff(edits, aifc);
     }
@@ -229,6 +198,10 @@ std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, In
     }
     plan.patches = edits.Take();
     return plan;
+}
+
+std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, InputOrigin origin) {
+    return PlanSizeRepair(image, WalkChunkFacts(image, SizeView::AsStored), origin);
 }
 
 void ApplySizeRepair(const RepairPlan &plan, std::span<std::uint8_t> image) noexcept {

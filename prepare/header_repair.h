@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prepare/chunk_facts.h"
 #include "prepare/prepare.h"
 
 namespace orucnv::prepare {
@@ -30,6 +31,10 @@ struct RepairPlan {
 // 2 GiB (0x7EFFF000 to 0x7FFFFFFF); any other size beyond the bytes means the input ends
 // early, and the note says how far it goes.
 std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image, InputOrigin origin);
+// The same from the facts of the walk over the image (either view: the plan reads the stored
+// sizes).
+std::optional<RepairPlan> PlanSizeRepair(std::span<const std::uint8_t> image,
+                                         const ChunkFacts &facts, InputOrigin origin);
 
 // Writes the patches of a plan made for this image.
 void ApplySizeRepair(const RepairPlan &plan, std::span<std::uint8_t> image) noexcept;

@@ -1,6 +1,11 @@
 // Input preparation for the orucnv command: turns any sound the tool can read into an image the
 // library accepts, or hands the file's own bytes over untouched when the library accepts them.
 //
+// The input's chunks are walked once (prepare/chunk_facts.h), its sizes read as rule 2 repairs
+// them: the repair, the declared format of rule 4 and the check for headers on which the decoder
+// would read forever (prepare/decoder_loops.h) all take their facts from that walk, and rule 3 is
+// the core's own examination of the image.
+//
 // Decision rules of PrepareInput, in order:
 //  1. asIs: the bytes go over unchanged, nothing is read or checked.
 //  2. A RIFF/WAVE or FORM/AIFF image whose size fields promise more than its bytes hold is

@@ -8,8 +8,10 @@
 
 #include "orucnv/orucnv.h"
 #include "prepare/channel_mix.h"
+#include "prepare/chunk_facts.h"
 #include "prepare/declared_format.h"
 #include "prepare/decoder.h"
+#include "prepare/decoder_loops.h"
 #include "prepare/header_repair.h"
 #include "prepare/prepare.h"
 #include "prepare/resampler.h"
@@ -139,8 +141,12 @@ std::string WhyNotNative(const std::optional<NativeSound> &sound, const PrepareO
     return RequestedChange(*sound, options) + " needs preparation";
 }
 
-[[noreturn]] void RefuseWithoutPreparation(const std::optional<NativeSound> &sound,
+[[noreturn]] void RefuseWithoutPreparation(std::span<const std::uint8_t> image,
+                                           std::optional<NativeSound> sound,
                                            const PrepareOptions &options) {
+    if (sound) {
+        ReadLayout(image, *sound);  // whether the library's reader finds every sample
+    }
     throw PrepareError(
         "this build cannot prepare input (it was made without libsndfile and soxr), and this "
         "input needs it: " +
@@ -477,9 +483,12 @@ PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, std::vector<std::
         }
         return out;
     }
+    // One walk over the chunks, its sizes read as the repair sets them: its facts serve the
+    // repair, the declared format and the decoder-loop check alike.
+    const ChunkFacts chunks = WalkChunkFacts(fileBytes, SizeView::Repaired);
     // Only the few size fields change: in the caller's bytes when they are ours to keep,
     // else in a copy.
-    const std::optional<RepairPlan> plan = PlanSizeRepair(fileBytes, origin);
+    const std::optional<RepairPlan> plan = PlanSizeRepair(fileBytes, chunks, origin);
     std::vector<std::uint8_t> repairedCopy;
     std::span<const std::uint8_t> current = fileBytes;
     if (plan) {
@@ -503,13 +512,15 @@ PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, std::vector<std::
         out.passedThrough = !plan;
         return out;
     }
-    const auto sound = ReadNativeHeader(current);
+    const auto sound = DeclaredFormat(current, chunks);
     if (sound) {
         RefuseDamagedHeader(*sound);
     }
     if (!PreparationAvailable()) {
-        RefuseWithoutPreparation(sound, options);
+        RefuseWithoutPreparation(current, sound, options);
     }
+    // The decoder's openings of these bytes take this ruling rather than walk them again.
+    const DecoderLoopsRuledOut checked(current, chunks.loops);
     Preparation(current, options).Run(out);
     return out;
 }

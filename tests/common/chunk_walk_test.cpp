@@ -82,5 +82,25 @@ TEST(ChunkWalk, AVisitorMayReadASizeForWhatTheBytesHold) {
     EXPECT_EQ(at, (std::vector<std::size_t>{0, 14}));
 }
 
+TEST(ChunkWalk, AVisitorMayNameWhereTheNextHeaderStarts) {
+    Bytes b;
+    Put(b, "odd ", 3, ChunkOrder::Riff, 3);            // no pad byte: a reader steps by 11
+    Put(b, "big ", 0xFFFFFFF0u, ChunkOrder::Riff, 4);  // a size past the image, stepped over
+    Put(b, "last", 0, ChunkOrder::Riff, 0);
+    std::vector<std::size_t> at;
+    WalkChunks(b, 0, ChunkOrder::Riff, [&](WalkedChunk &c) {
+        at.push_back(c.at);
+        if (c.at == 0) {
+            c.resumeAt = c.Data() + c.size;
+        } else if (c.at == 11) {
+            c.resumeAt = c.Data() + 4;
+        } else {
+            c.resumeAt = c.at;  // no step forward: the walk ends rather than loop
+        }
+        return WalkOn::Next;
+    });
+    EXPECT_EQ(at, (std::vector<std::size_t>{0, 11, 23}));
+}
+
 }  // namespace
 }  // namespace orucnv::common

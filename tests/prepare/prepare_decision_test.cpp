@@ -17,7 +17,10 @@
 
 #include "common/file_read.h"
 #include "fuzz/preparation/fuzz_options.h"
+#include "prepare/chunk_facts.h"
+#include "prepare/declared_format.h"
 #include "prepare/decoder_loops.h"
+#include "prepare/header_repair.h"
 #include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 #include "prepare/watchdog.h"
@@ -641,6 +644,103 @@ TEST(PrepareDecision, KnownDecoderLoopsAreToldFromTheHeader) {
         SCOPED_TRACE(c.name);
         const std::string why = KnownDecoderLoop(c.image);
         EXPECT_EQ(why.find("damaged header") != std::string::npos, c.damaged) << why;
+    }
+}
+
+// A pipe writer's WAVE: placeholder RIFF and data sizes over `samples` (or RIFF size 0), then
+// `tail` inside what the data size claims.
+Bytes PipeWave(std::uint16_t channels, const Bytes &before, const Bytes &samples, const Bytes &tail,
+               std::uint32_t riffSize = 0xFFFFFFFF) {
+    Bytes chunks;
+    testing::AppendRiffChunk(chunks, "fmt ", testing::WaveFormat(1, channels, 8000, 16));
+    chunks.insert(chunks.end(), before.begin(), before.end());
+    testing::AppendId(chunks, "data");
+    testing::AppendLE32(chunks, 0xFFFFFFFF);
+    chunks.insert(chunks.end(), samples.begin(), samples.end());
+    chunks.insert(chunks.end(), tail.begin(), tail.end());
+    Bytes image = testing::RiffWave(chunks);
+    image[4] = static_cast<std::uint8_t>(riffSize);
+    image[5] = static_cast<std::uint8_t>(riffSize >> 8);
+    image[6] = static_cast<std::uint8_t>(riffSize >> 16);
+    image[7] = static_cast<std::uint8_t>(riffSize >> 24);
+    return image;
+}
+
+std::string Described(const std::optional<NativeSound> &s) {
+    if (!s) {
+        return "none";
+    }
+    return std::to_string(s->formatTag) + "/" + std::to_string(s->channels) + "/" +
+           std::to_string(s->bits) + "/" + std::to_string(s->rate) + "/" +
+           std::to_string(s->blockAlign) + " data " + std::to_string(s->dataOffset) + "+" +
+           std::to_string(s->dataBytes) + " frames " + std::to_string(s->frames);
+}
+
+// Preparation walks an input's chunks once, reading sizes as the repair sets them: what it
+// finds must be what a walk over the repaired image finds, where the repair moves the chunks
+// after the data (a list in a partial frame's bytes is met only once the data size is whole)
+// and where it rewrites bytes a list's last entry reads (a size field right after the list).
+TEST(PrepareDecision, TheOneWalkFindsWhatAWalkOverTheRepairedImageFinds) {
+    // Sixteen channels, 32 bytes a frame: the 20 bytes after two whole frames hold a list that
+    // wraps its count.
+    const Bytes wrappingList = Joined(
+        {{'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O'}, Entry("abcd", 0xFFFFFFF8, 0)});
+    // A list of 0xA000 bytes whose last two bytes begin a marker: its size is read from the
+    // "ta" of the data chunk's identifier and the low half of the data size.
+    Bytes longList = {'L', 'I', 'S', 'T', 0x00, 0xA0, 0, 0, 'I', 'N', 'F', 'O'};
+    const Bytes filler = Entry("abcd", 0xA000 - 14, 0xA000 - 14);
+    longList.insert(longList.end(), filler.begin(), filler.end());
+    longList.insert(longList.end(), {'z', 'z'});
+    // More lists than the walk keeps for the check, the last of them wrapping.
+    Bytes manyLists;
+    for (int i = 0; i < 9; ++i) {
+        const Bytes clean =
+            Joined({{'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O'}, Entry("ISFT", 0, 0)});
+        manyLists.insert(manyLists.end(), clean.begin(), clean.end());
+    }
+    manyLists.insert(manyLists.end(), wrappingList.begin(), wrappingList.end());
+    struct Case {
+        const char *name;
+        Bytes image;
+        bool damagedAsStored;
+        bool damagedRepaired;
+    };
+    const Case cases[] = {
+        {"a list in the bytes after the whole frames", PipeWave(16, {}, Bytes(64, 1), wrappingList),
+         false, true},
+        {"a list whose last entry reads the data size", PipeWave(1, longList, Bytes(64, 1), {}),
+         true, false},
+        {"a RIFF size of 0", PipeWave(1, {}, Tone16(50), {}, 0), false, false},
+        {"ten lists, the last wrapping", PipeWave(1, manyLists, Tone16(50), {}), true, true},
+        {"sizes that agree", testing::MakeWave(2, 8000, 16, Tone16(50)), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChunkFacts once = WalkChunkFacts(c.image, SizeView::Repaired);
+        const auto plan = PlanSizeRepair(c.image, once, InputOrigin::Stream);
+        Bytes repaired = c.image;
+        if (plan) {
+            ApplySizeRepair(*plan, repaired);
+        }
+        const ChunkFacts again = WalkChunkFacts(repaired, SizeView::AsStored);
+        EXPECT_EQ(Described(DeclaredFormat(repaired, once)),
+                  Described(DeclaredFormat(repaired, again)));
+        EXPECT_EQ(DecoderLoopIn(repaired, once.loops), KnownDecoderLoop(repaired));
+        EXPECT_EQ(!KnownDecoderLoop(c.image).empty(), c.damagedAsStored);
+        EXPECT_EQ(!KnownDecoderLoop(repaired).empty(), c.damagedRepaired);
+        // Prepared (8000 Hz to the 4000 Hz asked for), the input meets the same check.
+        PrepareOptions options;
+        options.rate = 4000;
+        try {
+            PrepareInput(c.image, options, InputOrigin::Stream);
+            EXPECT_FALSE(c.damagedRepaired);
+        } catch (const PrepareError &e) {
+            const std::string why = e.what();
+            EXPECT_EQ(why.starts_with("damaged header"), c.damagedRepaired) << why;
+            if (c.damagedRepaired) {
+                EXPECT_EQ(why, KnownDecoderLoop(repaired));
+            }
+        }
     }
 }
 
