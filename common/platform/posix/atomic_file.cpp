@@ -81,7 +81,7 @@ constexpr std::size_t kSmallestDirectWrite = std::size_t{4} << 20;
 // Direct writes go through a buffer of whole blocks at block-aligned offsets; 4096 serves
 // every device with blocks up to that size.
 constexpr std::size_t kDirectBlock = 4096;
-constexpr std::size_t kDirectBuffer = std::size_t{1} << 20;
+constexpr std::size_t kDirectBuffer = std::size_t{1} << 19;
 
 struct AlignedFree {
     void operator()(void *p) const noexcept { std::free(p); }
