@@ -139,29 +139,54 @@ TEST(MappedFile, MappingsOnThreadsKeepTheirOwnState) {
     }
 }
 
-// Outside every mapping a bus error ends the process as it would have without the handler.
-TEST(MappedFileDeathTest, ABusErrorElsewhereKeepsTheDefaultAction) {
+// A bus error outside every mapping, from a mapping of the file that is not ours.
+void FaultElsewhere(const PatternFile &file) {
+    const MappedFile ours = MapWhole(file);  // the handler is in place
+    const int fd = ::open(file.Path().c_str(), O_RDONLY);
+    auto *theirs = static_cast<volatile std::uint8_t *>(
+        ::mmap(nullptr, 4 * kPage, PROT_READ, MAP_SHARED, fd, 0));
+    file.CutTo(kPage);
+    static_cast<void>(theirs[2 * kPage]);
+}
+
+void SetBusAction(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+}
+
+extern "C" void EndWith42(int) {
+    ::_exit(42);
+}
+
+// Outside every mapping a bus error goes where it went before: the default action ends the
+// process, a handler that was there is called.
+TEST(MappedFileDeathTest, ABusErrorElsewhereGoesWhereItWentBefore) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const PatternFile file("elsewhere", 4 * kPage);
     EXPECT_EXIT(
         {
-            const MappedFile ours = MapWhole(file);  // the handler is in place
-            const int fd = ::open(file.Path().c_str(), O_RDONLY);
-            auto *theirs =
-                static_cast<volatile std::uint8_t *>(::mmap(nullptr, 4 * kPage, PROT_READ,
-                                                            MAP_SHARED, fd, 0));
-            file.CutTo(kPage);
-            static_cast<void>(theirs[2 * kPage]);
+            SetBusAction(SIG_DFL);
+            FaultElsewhere(file);
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGBUS), "");
     EXPECT_EXIT(
         {
+            SetBusAction(SIG_DFL);
             const MappedFile ours = MapWhole(file);
             std::raise(SIGBUS);
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(
+        {
+            SetBusAction(EndWith42);
+            FaultElsewhere(file);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ void PassOn(int signal, siginfo_t *info, void *context) {
 // mapping is marked.
 extern "C" void AnswerBusFault(int signal, siginfo_t *info, void *context) {
     const int savedErrno = errno;
-    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    // Only a fault has an address; a signal a program sends has none.
+    const auto address = info->si_code > 0 ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
     for (Slot &slot : slots) {
         const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
         const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
@@ -86,11 +87,15 @@ bool InstallHandler() noexcept {
         if (size > 0) {
             pageSize = static_cast<std::uintptr_t>(size);
         }
+        // What was there is known before a fault can reach the handler.
+        if (::sigaction(SIGBUS, nullptr, &previousAction) != 0) {
+            return;
+        }
         struct sigaction ours {};
         ours.sa_sigaction = AnswerBusFault;
         ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
         ::sigemptyset(&ours.sa_mask);
-        installed = ::sigaction(SIGBUS, &ours, &previousAction) == 0;
+        installed = ::sigaction(SIGBUS, &ours, nullptr) == 0;
     });
     return installed;
 }
