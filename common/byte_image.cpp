@@ -26,8 +26,7 @@ ByteImage &ByteImage::operator=(ByteImage &&other) noexcept {
     return *this;
 }
 
-ByteImage::ByteImage(const ByteImage &other)
-    : owned_(other.begin(), other.end()), bytes_(owned_) {}
+ByteImage::ByteImage(const ByteImage &other) : owned_(other.begin(), other.end()), bytes_(owned_) {}
 
 ByteImage &ByteImage::operator=(const ByteImage &other) {
     if (this != &other) {

@@ -104,10 +104,10 @@ class PrepareUsageError : public PrepareError {
 };
 
 struct PreparedInput {
-    common::ByteImage image;     // what to hand to OruCnv
-    bool passedThrough = false;  // image is the caller's bytes, unchanged
-    std::vector<std::string> notes;   // one line each for standard error, e.g.
-                                      // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
+    common::ByteImage image;         // what to hand to OruCnv
+    bool passedThrough = false;      // image is the caller's bytes, unchanged
+    std::vector<std::string> notes;  // one line each for standard error, e.g.
+                                     // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
     // Facts of the image handed over (after asIs: whatever could be read of it, else zeros).
     std::uint32_t rate = 0;
     std::uint16_t channels = 0;

@@ -58,8 +58,8 @@ namespace {
 
 // One call of OruCnv; the converter writes the file `converterName` names, a name in the
 // system's narrow encoding.
-ConversionResult CallLibrary(std::span<const std::uint8_t> image,
-                             const std::string &converterName, const ConvertOptions &options) {
+ConversionResult CallLibrary(std::span<const std::uint8_t> image, const std::string &converterName,
+                             const ConvertOptions &options) {
     ConversionResult r;
     if (image.size() > std::numeric_limits<std::uint32_t>::max()) {
         r.error = "the input is larger than 4 GiB";

@@ -42,7 +42,8 @@ std::string WriteLargeWave(const Folder &folder) {
     const Bytes wave = testing::MakeWave(1, 16000, 16, testing::Pcm16LE(samples));
     const std::string path = folder / "in.wav";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(wave.data()), static_cast<std::streamsize>(wave.size()));
+        .write(reinterpret_cast<const char *>(wave.data()),
+               static_cast<std::streamsize>(wave.size()));
     return path;
 }
 

@@ -122,17 +122,18 @@ TEST_F(AtomicFilePosixTest, LargeFilesComeOutWhole) {
     for (const std::string &folder : folders) {
         for (const bool named : {false, true}) {
             common::test_seams::UseNamedTemporaries(named);
-            for (const std::size_t size : {4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 4097, 9 * kMiB + 123}) {
+            for (const std::size_t size :
+                 {4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 4097, 9 * kMiB + 123}) {
                 SCOPED_TRACE(folder + (named ? " named " : " unnamed ") + std::to_string(size));
-                const std::string path = folder + "orucnv-large-" + std::to_string(::getpid()) + ".mid";
+                const std::string path =
+                    folder + "orucnv-large-" + std::to_string(::getpid()) + ".mid";
                 const std::uint8_t *bytes = source.data() + 3;  // off every block boundary
                 ASSERT_EQ(WriteFileAtomically(path.c_str(), bytes, size), WriteOutcome::Written);
                 const std::string written = Contents(path);
                 ASSERT_EQ(written.size(), size);
-                EXPECT_TRUE(std::equal(written.begin(), written.end(), bytes,
-                                       [](char a, std::uint8_t b) {
-                                           return static_cast<std::uint8_t>(a) == b;
-                                       }));
+                EXPECT_TRUE(std::equal(
+                    written.begin(), written.end(), bytes,
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
                 fs::remove(path);
             }
         }
