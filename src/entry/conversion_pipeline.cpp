@@ -35,10 +35,9 @@ void BuildSequence(MidiSequence &sequence, AudioSource &source, const ContentsIn
     sequence.AppendEvent(track, noteOffDelta, kNoteOff, sizeof kNoteOff);
     sequence.AppendEvent(track, 0, kEndOfTrack, sizeof kEndOfTrack);
     sequence.SetContentsInfoMessage(0, 52, info.codeType, info.classByte, 0);
-    sequence.AddSpentStreamData(kStreamNumber, streamFlags,
-                                static_cast<std::uint16_t>(source.SampleRate()),
-                                source.ConsumableBlockData(0),
-                                static_cast<std::int32_t>(source.BlockSize(0)));
+    sequence.AddSpentStreamData(
+        kStreamNumber, streamFlags, static_cast<std::uint16_t>(source.SampleRate()),
+        source.ConsumableBlockData(0), static_cast<std::int32_t>(source.BlockSize(0)));
     sequence.AddStreamEnd(kStreamNumber);
     const auto block = BuildDataChunk(info);
     sequence.SetDataChunkMessage(block.data(), static_cast<std::uint32_t>(block.size()));
