@@ -116,23 +116,63 @@ std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name,
     return input;
 }
 
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading; nothing, with the failure in `error`, for a folder or a file that
+// cannot be opened.
+FilePtr OpenForReading(const std::string &path, std::string &error, const ReadLimits &limits) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(NativePath(path), ec)) {
+        error = FailureLine(path, Doing("cannot read", limits), EISDIR);
+        return nullptr;
+    }
+    FilePtr file(OpenFile(path, "rb"));
+    if (!file) {
+        error = FailureLine(path, Doing("cannot open", limits), errno);
+    }
+    return file;
+}
+
+}  // namespace
+
 std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
                                     const ReadLimits &limits) {
     if (path == "-") {
         UseBinaryStandardStreams();
         return ReadOpenFile(stdin, "standard input", error, limits);
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(NativePath(path), ec)) {
-        error = FailureLine(path, Doing("cannot read", limits), EISDIR);
-        return std::nullopt;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, "rb"));
+    const FilePtr file = OpenForReading(path, error, limits);
     if (!file) {
-        error = FailureLine(path, Doing("cannot open", limits), errno);
         return std::nullopt;
     }
     return ReadOpenFile(file.get(), path, error, limits);
+}
+
+std::optional<InputImage> ReadInputImage(const std::string &path, std::string &error,
+                                         const ReadLimits &limits) {
+    const auto read = [](std::optional<InputBytes> input) -> std::optional<InputImage> {
+        if (!input) {
+            return std::nullopt;
+        }
+        return InputImage{std::move(input->bytes), input->stream};
+    };
+    if (path == "-") {
+        return read(ReadInput(path, error, limits));
+    }
+    const FilePtr file = OpenForReading(path, error, limits);
+    if (!file) {
+        return std::nullopt;
+    }
+    const OpenFileFacts facts = DescribeOpenFile(file.get());
+    if (!facts.stream && facts.size && *facts.size >= kSmallestMappedFile &&
+        *facts.size <= limits.most) {
+        if (MappedFile mapped = MappedFile::Map(file.get(), *facts.size); mapped.IsMapped()) {
+            return InputImage{ByteImage(std::move(mapped)), false};
+        }
+    }
+    return read(ReadOpenFile(file.get(), path, error, limits));
 }
 
 }  // namespace orucnv::common

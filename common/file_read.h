@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_image.h"
+
 namespace orucnv::common {
 
 // The library takes an image of at most 0xFFFFFFFF bytes (its size is a 32-bit count).
@@ -51,5 +53,20 @@ std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
 // The same on a file already open for reading; `name` names it in errors.
 std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name, std::string &error,
                                        const ReadLimits &limits = {});
+
+// The smallest regular file that is mapped rather than read (ReadInputImage): below it the two
+// cost about the same.
+inline constexpr std::uint64_t kSmallestMappedFile = 1u << 20;
+
+struct InputImage {
+    ByteImage bytes;
+    bool stream = false;  // a pipe, socket or device, not a regular file
+};
+
+// ReadInput, except that a regular file of kSmallestMappedFile bytes or more is mapped
+// instead of read where the system maps files: its bytes are then taken from the system's
+// cache as they are touched. Standard input, streams and smaller files are read.
+std::optional<InputImage> ReadInputImage(const std::string &path, std::string &error,
+                                         const ReadLimits &limits = {});
 
 }  // namespace orucnv::common

@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_image.h"
 #include "prepare/cut_options.h"
 
 namespace orucnv::prepare {
@@ -92,6 +93,10 @@ struct PrepareOptions {
                            // alone, more run its steps as stages side by side (same bytes)
 };
 
+// Why an input is refused when its file was cut short by another program while its mapped
+// bytes were read (common/mapped_file.h).
+inline constexpr const char *kShrankWhileRead = "cannot read: the file shrank while it was read";
+
 // Refusal of an input: the message is one line for standard error, without a prefix.
 class PrepareError : public std::runtime_error {
   public:
@@ -106,10 +111,10 @@ class PrepareUsageError : public PrepareError {
 };
 
 struct PreparedInput {
-    std::vector<std::uint8_t> image;  // what to hand to OruCnv
-    bool passedThrough = false;       // image is the caller's bytes, unchanged
-    std::vector<std::string> notes;   // one line each for standard error, e.g.
-                                      // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
+    common::ByteImage image;         // what to hand to OruCnv
+    bool passedThrough = false;      // image is the caller's bytes, unchanged
+    std::vector<std::string> notes;  // one line each for standard error, e.g.
+                                     // "prepared: 48000 Hz stereo 24-bit -> 24000 Hz mono 16-bit"
     // Facts of the image handed over (after asIs: whatever could be read of it, else zeros).
     std::uint32_t rate = 0;
     std::uint16_t channels = 0;
@@ -124,14 +129,15 @@ struct PreparedInput {
 PreparedInput PrepareInput(std::span<const std::uint8_t> fileBytes, const PrepareOptions &options,
                            InputOrigin origin = InputOrigin::File);
 
-// An input as read, with where it came from.
+// An input as read (a large regular file mapped), with where it came from.
 struct InputFile {
-    std::vector<std::uint8_t> bytes;
+    common::ByteImage bytes;
     InputOrigin origin = InputOrigin::File;
 };
 
 // The same on bytes it may keep: an image handed over as it stands is these bytes (moved, not
-// copied), and a repair of size fields is made in them.
+// copied), and a repair of size fields is made in them. Throws PrepareError when the bytes are
+// a mapped file that shrank while they were decoded.
 PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options);
 
 // Decoded sound: interleaved samples, full scale +-1.0.

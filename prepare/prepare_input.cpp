@@ -465,14 +465,14 @@ void RefuseDamagedHeader(const NativeSound &sound) {
     }
 }
 
-PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, std::vector<std::uint8_t> *owned,
+PreparedInput Prepare(std::span<const std::uint8_t> fileBytes, common::ByteImage *owned,
                       const PrepareOptions &options, InputOrigin origin) {
     PreparedInput out;
     const auto handOver = [&](std::span<const std::uint8_t> bytes) {
         if (owned) {
             out.image = std::move(*owned);
         } else {
-            out.image.assign(bytes.begin(), bytes.end());
+            out.image = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
         }
     };
     if (options.asIs) {
@@ -539,7 +539,12 @@ PreparedInput PrepareInput(std::span<const std::uint8_t> fileBytes, const Prepar
 }
 
 PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options) {
-    return Prepare(input.bytes, &input.bytes, options, input.origin);
+    PreparedInput prepared = Prepare(input.bytes, &input.bytes, options, input.origin);
+    // Bytes handed over are the caller's to check when it reads them; these were decoded.
+    if (!input.bytes.Intact()) {
+        throw PrepareError(kShrankWhileRead);
+    }
+    return prepared;
 }
 
 }  // namespace orucnv::prepare

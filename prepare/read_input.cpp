@@ -20,7 +20,7 @@ InputFile ReadInputFile(const std::string &path, bool asIs) {
         };
     }
     std::string error;
-    auto input = common::ReadInput(path, error, limits);
+    auto input = common::ReadInputImage(path, error, limits);
     if (!input) {
         throw PrepareError(error);
     }

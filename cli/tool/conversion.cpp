@@ -58,8 +58,8 @@ namespace {
 
 // One call of OruCnv; the converter writes the file `converterName` names, a name in the
 // system's narrow encoding.
-ConversionResult CallLibrary(const std::vector<std::uint8_t> &image,
-                             const std::string &converterName, const ConvertOptions &options) {
+ConversionResult CallLibrary(std::span<const std::uint8_t> image, const std::string &converterName,
+                             const ConvertOptions &options) {
     ConversionResult r;
     if (image.size() > std::numeric_limits<std::uint32_t>::max()) {
         r.error = "the input is larger than 4 GiB";
@@ -90,7 +90,7 @@ ConversionResult CallLibrary(const std::vector<std::uint8_t> &image,
 
 }  // namespace
 
-ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
+ConversionResult ConvertImage(std::span<const std::uint8_t> image, const std::string &output,
                               const ConvertOptions &options) {
     const auto narrow = common::NarrowSystemName(output);
     if (narrow && !options.standardHeader) {
@@ -126,6 +126,28 @@ ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std:
         r.ok = false;
         r.error = error;
         r.errorNamesFile = bytes.has_value();
+    }
+    return r;
+}
+
+ConversionResult ConvertPrepared(const prepare::PreparedInput &prepared, const std::string &output,
+                                 const ConvertOptions &options) {
+    const auto shrank = [] {
+        ConversionResult r;
+        r.error = prepare::kShrankWhileRead;
+        return r;
+    };
+    // Every page in place before the call: a file cut short by now is refused before anything
+    // is written.
+    if (!prepared.image.ReadThrough()) {
+        return shrank();
+    }
+    ConversionResult r = ConvertImage(prepared.image, output, options);
+    if (!prepared.image.Intact()) {
+        ConversionResult refused = shrank();
+        refused.called = r.called;
+        refused.output = r.output;
+        return refused;
     }
     return r;
 }
@@ -175,6 +197,9 @@ FittedInput PrepareToFitWatched(prepare::InputFile file, const ConvertOptions &o
     prepare::RunWatched(
         [work] { work->result = PrepareToFit(work->file.bytes, work->file.origin, work->options); },
         name);
+    if (!work->file.bytes.Intact()) {
+        throw prepare::PrepareError(prepare::kShrankWhileRead);
+    }
     return std::move(work->result);
 }
 
@@ -235,7 +260,7 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
         r.notes.push_back("would convert: " + prepare::DescribePrepared(prepared));
         return r;
     }
-    ConversionResult call = ConvertImage(prepared.image, output, options);
+    ConversionResult call = ConvertPrepared(prepared, output, options);
     call.notes = std::move(prepared.notes);
     call.rate = prepared.rate;
     call.channels = prepared.channels;

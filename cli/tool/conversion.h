@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "orucnv/orucnv.h"
 #include "prepare/adpcm_search.h"
+#include "prepare/prepare.h"
 #include "prepare/prepare_options.h"
 
 namespace orucnv::tool {
@@ -76,8 +78,15 @@ std::string TakeConvertOptions(const std::vector<std::string> &words, ConvertOpt
 bool UseStandardHeaderLength(std::vector<std::uint8_t> &file);
 
 // One call of OruCnv on an image already prepared.
-ConversionResult ConvertImage(const std::vector<std::uint8_t> &image, const std::string &output,
+ConversionResult ConvertImage(std::span<const std::uint8_t> image, const std::string &output,
                               const ConvertOptions &options);
+
+// ConvertImage on a prepared input, whose bytes may be a mapped file: they are read through
+// first, and a file that shrank by then fails as an input that cannot be read before anything
+// is written. One that shrinks during the call fails the same way after it (the library has
+// read zeros where the file was cut, and its converter has written the output of them).
+ConversionResult ConvertPrepared(const prepare::PreparedInput &prepared, const std::string &output,
+                                 const ConvertOptions &options);
 
 // One line for each text the library will not keep as given: longer than the 256 bytes it
 // keeps, or (code type 0x23) not convertible from the user's character set, so stored empty.

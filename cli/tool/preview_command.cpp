@@ -180,9 +180,13 @@ std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Reque
         }
     };
     try {
-        // The input's bytes stay for the comparison: preparation gets a copy it may keep.
-        prepare::PreparedInput prepared =
-            prepare::PrepareWatched(prepare::InputFile{input.bytes, input.origin}, how, r.input);
+        // The input's bytes stay for the comparison: preparation gets a copy it may keep, made
+        // before anything else reads them.
+        prepare::InputFile copy{input.bytes, input.origin};
+        if (!input.bytes.Intact()) {
+            throw prepare::PrepareError(prepare::kShrankWhileRead);
+        }
+        prepare::PreparedInput prepared = prepare::PrepareWatched(std::move(copy), how, r.input);
         sayRemarks();
         return {std::move(input), std::move(prepared)};
     } catch (const prepare::PrepareError &e) {
@@ -209,6 +213,9 @@ int RunPreview(const Arguments &args) {
                                           prepared.channels, error);
     if (!reference) {
         Fail(r.input + ": " + error);
+    }
+    if (!input.bytes.Intact()) {
+        Fail(r.input + ": " + prepare::kShrankWhileRead);
     }
     if (r.prepare.dryRun) {
         const std::string searched =

@@ -54,6 +54,10 @@ const std::uint8_t *AudioSource::BlockData(std::uint8_t slot) const noexcept {
     return slot < kSlots ? blockData_[slot].get() : nullptr;
 }
 
+std::uint8_t *AudioSource::ConsumableBlockData(std::uint8_t slot) noexcept {
+    return slot < kSlots ? blockData_[slot].get() : nullptr;
+}
+
 void AudioSource::Reset() noexcept {
     for (std::uint8_t slot = 0; slot < kSlots; ++slot) {
         blockData_[slot].reset();

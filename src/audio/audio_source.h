@@ -50,6 +50,8 @@ class AudioSource {
     std::uint32_t BlockSize(std::uint8_t slot) const noexcept;
     // The slot's bytes, or null when it is empty; valid until the next Load or Reset.
     const std::uint8_t *BlockData(std::uint8_t slot) const noexcept;
+    // The same, writable, for a caller that consumes them.
+    std::uint8_t *ConsumableBlockData(std::uint8_t slot) noexcept;
 
     // Releases both slots and returns to the state after construction.
     void Reset() noexcept;

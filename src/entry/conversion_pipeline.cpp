@@ -25,8 +25,9 @@ void AppendTemplate(MidiSequence &sequence, std::int32_t track) {
 }
 
 // The whole track: template, note end, end of track, then the device messages, which place
-// themselves among the template's events.
-void BuildSequence(MidiSequence &sequence, const AudioSource &source, const ContentsInfo &info,
+// themselves among the template's events. The encoded stream is spent on its messages: nothing
+// reads it after them.
+void BuildSequence(MidiSequence &sequence, AudioSource &source, const ContentsInfo &info,
                    std::uint8_t streamFlags, std::int32_t noteOffDelta) {
     sequence.SetHeader(0, 1, kDivision);
     const std::int32_t track = sequence.AddTrack();
@@ -34,9 +35,9 @@ void BuildSequence(MidiSequence &sequence, const AudioSource &source, const Cont
     sequence.AppendEvent(track, noteOffDelta, kNoteOff, sizeof kNoteOff);
     sequence.AppendEvent(track, 0, kEndOfTrack, sizeof kEndOfTrack);
     sequence.SetContentsInfoMessage(0, 52, info.codeType, info.classByte, 0);
-    sequence.AddStreamData(kStreamNumber, streamFlags,
-                           static_cast<std::uint16_t>(source.SampleRate()), source.BlockData(0),
-                           static_cast<std::int32_t>(source.BlockSize(0)));
+    sequence.AddSpentStreamData(
+        kStreamNumber, streamFlags, static_cast<std::uint16_t>(source.SampleRate()),
+        source.ConsumableBlockData(0), static_cast<std::int32_t>(source.BlockSize(0)));
     sequence.AddStreamEnd(kStreamNumber);
     const auto block = BuildDataChunk(info);
     sequence.SetDataChunkMessage(block.data(), static_cast<std::uint32_t>(block.size()));

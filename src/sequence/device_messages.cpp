@@ -7,6 +7,7 @@
 #include <new>
 
 #include "src/platform/scratch_memory.h"
+#include "src/platform/spent_memory.h"
 #include "src/sequence/midi_sequence.h"
 
 namespace orucnv {
@@ -103,6 +104,16 @@ void MidiSequence::SetDataChunkMessage(const std::uint8_t *data, std::uint32_t n
 
 void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
                                  const std::uint8_t *data, std::int32_t n) {
+    AddStreamBlocks(stream, flags, rate, data, n, nullptr);
+}
+
+void MidiSequence::AddSpentStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
+                                      std::uint8_t *data, std::int32_t n) {
+    AddStreamBlocks(stream, flags, rate, data, n, data);
+}
+
+void MidiSequence::AddStreamBlocks(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
+                                   const std::uint8_t *data, std::int32_t n, std::uint8_t *spent) {
     if (n <= 0) {
         return;
     }
@@ -136,6 +147,9 @@ void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::u
     storage.size = static_cast<std::size_t>(room);
     storage.used = kRoomBeforeStream;
 
+    // A spent stream goes back a megabyte at a time behind the packing.
+    constexpr std::int32_t kHandBackStep = 1 << 20;
+    std::uint8_t *handedBack = spent;
     // Every block opens with the sample rate, high byte first.
     const std::uint8_t rateBytes[2] = {static_cast<std::uint8_t>(rate >> 8),
                                        static_cast<std::uint8_t>(rate)};
@@ -160,6 +174,9 @@ void MidiSequence::AddStreamData(std::uint8_t stream, std::uint8_t flags, std::u
             });
         anchor = &InsertEventAfter(MidiEvent::InPlace(0, delta + 1, length, 0), anchor);
         storage.used += 1 + static_cast<std::size_t>(length);
+        if (spent != nullptr && spent + offset + count - handedBack >= kHandBackStep) {
+            handedBack = platform::HandBackWholePages(handedBack, spent + offset + count);
+        }
     }
 }
 

@@ -76,6 +76,11 @@ class MidiSequence {
     // with room before and after them for the rest of a device track; see FinishImage.
     void AddStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
                        const std::uint8_t *data, std::int32_t n);
+    // The same for a stream the caller will not read again: the whole pages of it already
+    // packed go back to the system as the packing goes (they read as zeros after), so the
+    // stream and its messages are never resident whole at once.
+    void AddSpentStreamData(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
+                            std::uint8_t *data, std::int32_t n);
     // A stream-end message (7F 07) after the last 7F 0B message or else the last stream block;
     // nothing when there is neither.
     void AddStreamEnd(std::uint8_t stream);
@@ -100,6 +105,9 @@ class MidiSequence {
     static constexpr std::size_t kRoomAfterStream = 4096;
 
   private:
+    // AddStreamData; `spent` the same bytes when they may be handed back as they are packed.
+    void AddStreamBlocks(std::uint8_t stream, std::uint8_t flags, std::uint16_t rate,
+                         const std::uint8_t *data, std::int32_t n, std::uint8_t *spent);
     // Storage of stream messages: the room before them, the messages one after the other (each
     // behind its delta byte) up to `used`, the room after them up to `size`.
     struct MessageStorage {

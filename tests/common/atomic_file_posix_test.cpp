@@ -103,6 +103,43 @@ TEST_F(AtomicFilePosixTest, ANewFileGetsTheUsualBitsLessTheUmask) {
     }
 }
 
+// Large files are written past the system's cache in whole blocks and the rest through it:
+// every size around the blocks and the threshold comes out byte for byte, from bytes at any
+// address, through an unnamed or a named temporary, on a disk folder or in memory (/dev/shm).
+TEST_F(AtomicFilePosixTest, LargeFilesComeOutWhole) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    std::vector<std::uint8_t> source(9 * kMiB + 200);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+    }
+    std::vector<std::string> folders = {At("")};
+    if (fs::is_directory("/dev/shm")) {
+        folders.push_back("/dev/shm/");
+    }
+    struct Restore {
+        ~Restore() { common::test_seams::UseNamedTemporaries(false); }
+    } restore;
+    for (const std::string &folder : folders) {
+        for (const bool named : {false, true}) {
+            common::test_seams::UseNamedTemporaries(named);
+            for (const std::size_t size :
+                 {4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 4097, 9 * kMiB + 123}) {
+                SCOPED_TRACE(folder + (named ? " named " : " unnamed ") + std::to_string(size));
+                const std::string path =
+                    folder + "orucnv-large-" + std::to_string(::getpid()) + ".mid";
+                const std::uint8_t *bytes = source.data() + 3;  // off every block boundary
+                ASSERT_EQ(WriteFileAtomically(path.c_str(), bytes, size), WriteOutcome::Written);
+                const std::string written = Contents(path);
+                ASSERT_EQ(written.size(), size);
+                EXPECT_TRUE(std::equal(
+                    written.begin(), written.end(), bytes,
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+                fs::remove(path);
+            }
+        }
+    }
+}
+
 // The child writes a megabyte under a file-size limit of 4 KiB: the kernel ends it with
 // SIGXFSZ in the middle of the write, as a kill would.
 TEST_F(AtomicFilePosixTest, AWriteKilledHalfWayLeavesNothing) {

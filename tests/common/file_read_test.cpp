@@ -91,6 +91,47 @@ TEST(FileRead, TheCapRefusesOrCuts) {
     }
 }
 
+// A file large enough to be mapped (where the system maps files) holds what reading it gives,
+// under the same cap and with the same refusals.
+TEST(FileRead, MappedOrReadTheBytesAreTheSame) {
+    for (const size_t size : {size_t{kSmallestMappedFile - 1}, size_t{kSmallestMappedFile},
+                              size_t{kSmallestMappedFile + 4097}}) {
+        SCOPED_TRACE(size);
+        const Bytes bytes = Pattern(size);
+        const TempFile file("mapped", bytes);
+        std::string error;
+        auto image = ReadInputImage(file.Path(), error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_FALSE(image->stream);
+        EXPECT_TRUE(image->bytes == bytes);
+        EXPECT_TRUE(image->bytes.ReadThrough());
+
+        // A copy is the same bytes in memory of its own; a move hands the same bytes on.
+        const ByteImage copy = image->bytes;
+        EXPECT_TRUE(copy == image->bytes);
+        EXPECT_NE(copy.data(), image->bytes.data());
+        const std::uint8_t *where = image->bytes.data();
+        const ByteImage moved = std::move(image->bytes);
+        EXPECT_EQ(moved.data(), where);
+
+        ReadLimits capped;
+        capped.most = size - 1;
+        std::string readError;
+        EXPECT_FALSE(ReadInputImage(file.Path(), error, capped));
+        EXPECT_FALSE(ReadInput(file.Path(), readError, capped));
+        EXPECT_EQ(error, readError);
+        capped.stopAtMost = true;
+        const auto cut = ReadInputImage(file.Path(), error, capped);
+        ASSERT_TRUE(cut) << error;
+        EXPECT_TRUE(cut->bytes == Bytes(bytes.begin(), bytes.end() - 1));
+    }
+    std::string error;
+    std::string readError;
+    EXPECT_FALSE(ReadInputImage("no such folder/no such file", error));
+    EXPECT_FALSE(ReadInput("no such folder/no such file", readError));
+    EXPECT_EQ(error, readError);
+}
+
 TEST(FileRead, RefusalsNameTheInput) {
     // The name once, what failed, the system's words.
     std::string error;

@@ -119,7 +119,7 @@ class AdpcmSearchTest : public ::testing::Test {
     }
 
     // The device file the library makes of an image (what the converter was handed).
-    Bytes Convert(const Bytes &image) const {
+    Bytes Convert(std::span<const std::uint8_t> image) const {
         ContentsInfo info{};
         info.classByte = 0xF8;
         std::uint32_t code = 0;

@@ -423,9 +423,9 @@ TEST(PrepareFormats, ADecoderThatLoopsFailsItsInputAfterTenSeconds) {
         std::string(root ? root : ".") + "/fuzz/preparation/regressions/loop-list-after-data";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
-    InputFile input;
-    input.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    input.bytes.erase(input.bytes.begin());  // the fuzz case's option byte
+    Bytes bytes(std::istreambuf_iterator<char>(in), {});
+    bytes.erase(bytes.begin());  // the fuzz case's option byte
+    InputFile input{std::move(bytes)};
     test_seams::CheckKnownDecoderLoops(false);
     const auto start = std::chrono::steady_clock::now();
     try {

@@ -36,7 +36,7 @@ class PrepareLibraryTest : public ::testing::Test {
     }
 
     // The result code, or 0 when the conversion succeeded.
-    std::uint32_t Convert(const Bytes &image, bool pcm8) const {
+    std::uint32_t Convert(std::span<const std::uint8_t> image, bool pcm8) const {
         ContentsInfo info{};
         info.classByte = 0xF8;
         std::uint32_t code = kUntouched;

@@ -62,7 +62,8 @@ double SnrDb(const std::vector<std::int16_t> &reference, const std::vector<std::
 }
 
 // The size of the device file OruCnv makes of a WAVE image (the test converter returns it).
-std::int32_t DeviceFileBytes(const testing::TestConverterControl &control, const Bytes &image) {
+std::int32_t DeviceFileBytes(const testing::TestConverterControl &control,
+                             std::span<const std::uint8_t> image) {
     control.Configure(TEST_CONVERTER_RETURN_SIZE, 0);
     ContentsInfo info{};
     info.classByte = 0xF8;

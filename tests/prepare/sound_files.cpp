@@ -70,8 +70,8 @@ Bytes WriteSound(int format, int rate, int channels, const std::vector<float> &s
     return memory.bytes;
 }
 
-ReadBack ReadSound(const Bytes &image) {
-    Memory memory{image, 0};
+ReadBack ReadSound(std::span<const std::uint8_t> image) {
+    Memory memory{Bytes(image.begin(), image.end()), 0};
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     SF_INFO info{};
     SNDFILE *file = sf_open_virtual(&io, SFM_READ, &info, &memory);

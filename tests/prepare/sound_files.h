@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace orucnv::prepare::testfiles {
@@ -21,6 +22,6 @@ struct ReadBack {
         return channels ? static_cast<std::int64_t>(pcm16.size()) / channels : 0;
     }
 };
-ReadBack ReadSound(const Bytes &image);
+ReadBack ReadSound(std::span<const std::uint8_t> image);
 
 }  // namespace orucnv::prepare::testfiles

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 
 #include "sequence_fixtures.h"
+#include "src/platform/spent_memory.h"
 #include "src/sequence/midi_sequence.h"
 #include "tests/support/platform_seams.h"
 #include "tests/support/smf_reader.h"
@@ -376,6 +378,52 @@ TEST(DeviceMessages, TheFinishedTrackFromTheTemplate) {
     for (const auto &e : events) {
         EXPECT_TRUE(e.deltaTime == 0 || e.deltaTime == 1234);
     }
+}
+
+// A stream spent on its messages makes the same image as one that is kept, though its packed
+// pages go back to the system behind the packing (a page handed back too early would be read
+// as zeros); where the system takes them back, the packed part reads as zeros afterwards.
+TEST(DeviceMessages, ASpentStreamMakesTheSameMessages) {
+    std::mt19937 random(5);
+    ByteVector stream(3 * (1u << 20) + 4321);
+    for (auto &b : stream) {
+        b = static_cast<std::uint8_t>(random() | 1);  // no zero byte: a page handed back shows
+    }
+    const ByteVector kept = stream;
+    MidiSequence expected;
+    testing::BuildTemplateTrack(expected, 1234);
+    expected.AddStreamData(1, 0, 24000, kept.data(), static_cast<std::int32_t>(kept.size()));
+    MidiSequence spent;
+    testing::BuildTemplateTrack(spent, 1234);
+    spent.AddSpentStreamData(1, 0, 24000, stream.data(), static_cast<std::int32_t>(stream.size()));
+    EXPECT_EQ(testing::Image(spent), testing::Image(expected));
+    const auto zeros = static_cast<std::size_t>(std::count(stream.begin(), stream.end(), 0));
+    EXPECT_EQ(stream.back(), kept.back()) << "the unpacked tail is kept";
+#if defined(_WIN32)
+    EXPECT_EQ(zeros, 0u) << "the Windows build keeps every page";
+#else
+    EXPECT_GT(zeros, 2u * (1u << 20)) << "the packed megabytes are handed back";
+#endif
+}
+
+// Only the whole pages inside the range go back; the bytes around them stay.
+TEST(SpentMemory, OnlyWholePagesInsideTheRangeGoBack) {
+    ByteVector bytes(5 * 65536, 0xAB);
+    std::uint8_t *begin = bytes.data() + 100;
+    std::uint8_t *end = bytes.data() + bytes.size() - 100;
+    std::uint8_t *back = platform::HandBackWholePages(begin, end);
+    ASSERT_GE(back, begin);
+    ASSERT_LE(back, end);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool handedBack = bytes[i] == 0;
+        if (handedBack) {
+            ASSERT_GE(bytes.data() + i, begin) << i;
+            ASSERT_LT(bytes.data() + i, back) << i;
+        }
+    }
+    EXPECT_EQ(std::count(back, bytes.data() + bytes.size(), 0), 0);
+    EXPECT_EQ(platform::HandBackWholePages(begin, begin), begin);
+    EXPECT_EQ(platform::HandBackWholePages(end, begin), end);
 }
 
 }  // namespace

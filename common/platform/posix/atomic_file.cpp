@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -71,6 +74,80 @@ bool WriteAll(int fd, const std::uint8_t *data, std::size_t size) noexcept {
     return true;
 }
 
+// A new file this large is written past the system's cache: the cache would take a fresh page
+// for every 4 KiB of it (zeroed, then copied into), which costs more than the device's own
+// write; below it the cache is the quicker way. Measured on ext4.
+constexpr std::size_t kSmallestDirectWrite = std::size_t{4} << 20;
+// Direct writes go through a buffer of whole blocks at block-aligned offsets; 4096 serves
+// every device with blocks up to that size.
+constexpr std::size_t kDirectBlock = 4096;
+constexpr std::size_t kDirectBuffer = std::size_t{1} << 19;
+
+struct AlignedFree {
+    void operator()(void *p) const noexcept { std::free(p); }
+};
+
+bool SetDirect(int fd, bool on) noexcept {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        return false;
+    }
+    return ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
+}
+
+// Writes the whole blocks at the start of the bytes past the cache, where the file system
+// takes direct writes; returns how many bytes it wrote (the caller writes the rest through
+// the cache), or false when a write failed for another reason than direct writing itself.
+bool WriteDirect(int fd, const std::uint8_t *data, std::size_t size, std::size_t &done) noexcept {
+    done = 0;
+    const std::size_t whole = size / kDirectBlock * kDirectBlock;
+    void *raw = nullptr;
+    if (whole < kSmallestDirectWrite || ::posix_memalign(&raw, kDirectBlock, kDirectBuffer) != 0) {
+        return true;
+    }
+    const std::unique_ptr<void, AlignedFree> buffer(raw);
+    if (!SetDirect(fd, true)) {
+        return true;
+    }
+    bool ok = true;
+    while (done < whole) {
+        const std::size_t count = std::min(kDirectBuffer, whole - done);
+        std::memcpy(buffer.get(), data + done, count);
+        const ssize_t n = ::write(fd, buffer.get(), count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EINVAL) {
+            break;  // the device wants larger blocks: the cache takes the rest
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) != count) {
+            break;  // a short write leaves the offset off the blocks: the cache takes the rest
+        }
+    }
+    const int error = errno;
+    const bool cleared = SetDirect(fd, false);
+    if (!ok) {
+        errno = error;  // the failed write's reason
+        return false;
+    }
+    return cleared;
+}
+
+// Writes all the bytes to the new file open as `fd`: a large file's whole blocks past the
+// cache, the rest through it.
+bool WriteNew(int fd, const std::uint8_t *data, std::size_t size) noexcept {
+    std::size_t done = 0;
+    return WriteDirect(fd, data, size, done) && WriteAll(fd, data + done, size - done);
+}
+
 // The folder a new file beside `path` goes into.
 std::string FolderOf(const char *path) {
     const std::string target(path);
@@ -83,7 +160,7 @@ std::string FolderOf(const char *path) {
 
 // Writes, sets the permission bits to keep (none when negative), and flushes to the disk.
 bool Fill(int fd, const std::uint8_t *data, std::size_t size, int keptMode) noexcept {
-    return WriteAll(fd, data, size) &&
+    return WriteNew(fd, data, size) &&
            (keptMode < 0 || ::fchmod(fd, static_cast<mode_t>(keptMode)) == 0) && FlushToDisk()(fd);
 }
 
