@@ -29,17 +29,6 @@ constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
     return std::min(std::max((step * multiplier) >> 8, kStartStep), kMaxStep);
 }
 
-// The magnitude the library's encoder gives a difference of size `magnitude`: min(7, |d| / q),
-// q a quarter of the step, found by three comparisons, one per bit from the top. Its decoded
-// difference is the one nearest to the sound's.
-inline std::int32_t NearestMagnitude(std::int32_t magnitude, std::int32_t q) noexcept {
-    const std::int32_t b2 = magnitude >= 4 * q;
-    const std::int32_t r2 = magnitude - (4 * q & -b2);
-    const std::int32_t b1 = r2 >= 2 * q;
-    const std::int32_t r1 = r2 - (2 * q & -b1);
-    return 4 * b2 + 2 * b1 + (r1 >= q);
-}
-
 // Four 32-bit lanes. The compilers' generic vectors: SSE2 registers on x86, whatever the
 // target has elsewhere, plain scalar code where it has nothing.
 using Lanes = std::int32_t __attribute__((vector_size(16)));
@@ -70,7 +59,8 @@ inline Lanes NextStepLanes(Lanes step, Lanes b2, Lanes b1, Lanes b0) noexcept {
 // The nearest code for x in every lane, as the library's encoder picks it (magnitude
 // min(7, |d| / q), q a quarter of the step, by three comparisons): moves each state on to the
 // one after it and gives its squared error. Without branches or look-ups, four at a time.
-inline UnsignedLanes NearestLanes(std::int32_t x, Lanes &predictor, Lanes &step) noexcept {
+inline UnsignedLanes NearestLanes(std::int32_t x, Lanes &predictor, Lanes &step,
+                                  Lanes &code) noexcept {
     const Lanes s = step;
     const Lanes q = s >> 2;
     const Lanes d = x - predictor;
@@ -84,6 +74,7 @@ inline UnsignedLanes NearestLanes(std::int32_t x, Lanes &predictor, Lanes &step)
     const Lanes delta = (s >> 3) + (s & b2) + ((s >> 1) & b1) + ((s >> 2) & b0);
     predictor = Select(negative, Max(predictor - delta, -32768), Min(predictor + delta, 32767));
     step = NextStepLanes(s, b2, b1, b0);
+    code = (negative & 8) | (b2 & 4) | (b1 & 2) | (b0 & 1);
     const auto e = std::bit_cast<UnsignedLanes>(x - predictor);
     return e * e;  // at most 65535 squared: fits 32 bits
 }
@@ -167,6 +158,15 @@ inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int
     return beside;
 }
 
+// The nearest-code continuation of a state over the next two samples: the state after each
+// code, its squared error (0 past the end) and the code.
+struct Continuation {
+    std::array<std::int32_t, 2> predictor;
+    std::array<std::int32_t, 2> step;
+    std::array<std::uint32_t, 2> error;
+    std::array<std::uint8_t, 2> code;
+};
+
 struct Candidate {
     std::int64_t score;  // error so far plus the continuation's
     std::int64_t error;  // error so far
@@ -174,6 +174,10 @@ struct Candidate {
     std::int32_t step;
     std::uint8_t parent;  // the path it extends
     std::uint8_t code;
+    // The nearest code for the next sample from here is the first code of the continuation:
+    // the next sample's nearest candidate from this path takes it from there, and its own
+    // continuation starts with this one's second code.
+    Continuation ahead;
 };
 
 // The best candidates of one sample, at most one per decoder state, in no order. The scans
@@ -349,7 +353,7 @@ class ChannelSearch {
           pathCodes_(parents_.size()) {}
 
     void Run() {
-        beam_[0] = {0, 0, 0, kStartStep, 0, 0};
+        beam_[0] = {0, 0, 0, kStartStep, 0, 0, StartContinuation()};
         beamSize_ = 1;
         for (std::size_t t = 0; t < count_; ++t) {
             Advance(t);
@@ -364,6 +368,21 @@ class ChannelSearch {
 
   private:
     std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
+
+    // The continuation of the start state over the first two samples.
+    Continuation StartContinuation() const noexcept {
+        Continuation ahead{};
+        Lanes predictor{};
+        Lanes step = Lanes{} + kStartStep;
+        for (std::size_t i = 0; i < 2 && i < count_; ++i) {
+            Lanes code;
+            ahead.error[i] = NearestLanes(Sample(i), predictor, step, code)[0];
+            ahead.predictor[i] = predictor[0];
+            ahead.step[i] = step[0];
+            ahead.code[i] = static_cast<std::uint8_t>(code[0]);
+        }
+        return ahead;
+    }
 
     // Keeps the code from `path` that leads to `predictor` with the error so far `error`
     // when `keep` is set, without a branch: its place is written either way, and taken only
@@ -391,15 +410,33 @@ class ChannelSearch {
         const UnsignedLanes use2 = UnsignedLanes{} + (ahead > 1 ? 0xFFFFFFFFu : 0u);
         const int n = staging_;
         // Over whole groups of four; the places past the staged ones hold stale but harmless
-        // values (the arrays have room).
+        // values (the arrays have room). A nearest code's state and the first step of its
+        // continuation were worked out the sample before, with its parent's continuation.
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); k += 4) {
-            const Lanes m = LoadLanes(&stagedCode_[k]) & 7;
-            Lanes step = NextStepLanes(LoadLanes(&stagedParentStep_[k]), -((m >> 2) & 1),
-                                       -((m >> 1) & 1), -(m & 1));
-            StoreLanes(&stagedStep_[k], step);
-            Lanes predictor = LoadLanes(&stagedPredictor_[k]);
-            StoreLanes(&ahead1_[k], NearestLanes(x1, predictor, step) & use1);
-            StoreLanes(&ahead2_[k], NearestLanes(x2, predictor, step) & use2);
+            Lanes predictor;
+            Lanes step;
+            if (first) {
+                predictor = LoadLanes(&stagedAhead_[0].predictor[k]);
+                step = LoadLanes(&stagedAhead_[0].step[k]);
+            } else {
+                const Lanes m = LoadLanes(&stagedCode_[k]) & 7;
+                step = NextStepLanes(LoadLanes(&stagedParentStep_[k]), -((m >> 2) & 1),
+                                     -((m >> 1) & 1), -(m & 1));
+                StoreLanes(&stagedStep_[k], step);
+                predictor = LoadLanes(&stagedPredictor_[k]);
+                Lanes code;
+                const UnsignedLanes e = NearestLanes(x1, predictor, step, code) & use1;
+                StoreLanes(&stagedAhead_[0].predictor[k], predictor);
+                StoreLanes(&stagedAhead_[0].step[k], step);
+                StoreLanes(&stagedAhead_[0].error[k], e);
+                StoreLanes(&stagedAhead_[0].code[k], code);
+            }
+            Lanes code;
+            const UnsignedLanes e = NearestLanes(x2, predictor, step, code) & use2;
+            StoreLanes(&stagedAhead_[1].predictor[k], predictor);
+            StoreLanes(&stagedAhead_[1].step[k], step);
+            StoreLanes(&stagedAhead_[1].error[k], e);
+            StoreLanes(&stagedAhead_[1].code[k], code);
         }
         if (first) {
             selection_.OfferFirst(n, [this](int i) { return StagedCandidate(i); });
@@ -415,33 +452,47 @@ class ChannelSearch {
 
     std::int64_t StagedScore(int i) const noexcept {
         const auto k = static_cast<std::size_t>(i);
-        return stagedError_[k] + static_cast<std::int64_t>(ahead1_[k]) +
-               static_cast<std::int64_t>(ahead2_[k]);
+        return stagedError_[k] + static_cast<std::int64_t>(stagedAhead_[0].error[k]) +
+               static_cast<std::int64_t>(stagedAhead_[1].error[k]);
     }
 
     Candidate StagedCandidate(int i) const noexcept {
         const auto k = static_cast<std::size_t>(i);
-        return {StagedScore(i),   stagedError_[k],
-                stagedPredictor_[k], stagedStep_[k],
-                stagedPath_[k],   static_cast<std::uint8_t>(stagedCode_[k])};
+        Continuation ahead;
+        for (std::size_t step = 0; step < 2; ++step) {
+            const Ahead &a = stagedAhead_[step];
+            ahead.predictor[step] = a.predictor[k];
+            ahead.step[step] = a.step[k];
+            ahead.error[step] = a.error[k];
+            ahead.code[step] = static_cast<std::uint8_t>(a.code[k]);
+        }
+        return {StagedScore(i),
+                stagedError_[k],
+                stagedPredictor_[k],
+                stagedStep_[k],
+                stagedPath_[k],
+                static_cast<std::uint8_t>(stagedCode_[k]),
+                ahead};
     }
 
     // The nearest code of each path is staged first, so that together they set a bar that
     // most other codes fail on their own error.
-    void StageNearest(std::size_t t) noexcept {
-        const std::int32_t x = Sample(t);
+    void StageNearest() noexcept {
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
             const Candidate &from = beam_[k];
-            const std::int32_t d = x - from.predictor;
-            const std::int32_t negative = d >> 31;
-            const std::int32_t m = NearestMagnitude((d ^ negative) - negative, from.step >> 2);
-            const int centre = 8 + (m ^ negative);  // 7 - m when negative
+            const std::uint32_t code = from.ahead.code[0];
+            const int centre = (code & 8) != 0 ? 7 - static_cast<int>(code & 7)
+                                               : 8 + static_cast<int>(code);
             centre_[k] = static_cast<std::uint8_t>(centre);
-            bool usable = false;  // the nearest code always is
-            const std::int32_t predictor = DecodeAt(from.predictor, from.step, centre, usable);
-            Stage(!dropped_[k], path, CodeAt(centre), predictor,
-                  from.error + Square(x, predictor));
+            const auto at = static_cast<std::size_t>(staging_);
+            Stage(!dropped_[k], path, code, from.ahead.predictor[0],
+                  from.error + from.ahead.error[0]);
+            stagedStep_[at] = from.ahead.step[0];
+            stagedAhead_[0].predictor[at] = from.ahead.predictor[1];
+            stagedAhead_[0].step[at] = from.ahead.step[1];
+            stagedAhead_[0].error[at] = from.ahead.error[1];
+            stagedAhead_[0].code[at] = from.ahead.code[1];
         }
     }
 
@@ -507,7 +558,7 @@ class ChannelSearch {
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
-        StageNearest(t);
+        StageNearest();
         Flush(t, true);
         StageOthers(t);
         Flush(t, false);
@@ -581,8 +632,13 @@ class ChannelSearch {
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedStep_{};
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedCode_{};
     std::array<std::uint8_t, 16 * kMaxPaths + 8> stagedPath_{};
-    std::array<std::uint32_t, 16 * kMaxPaths + 8> ahead1_{};
-    std::array<std::uint32_t, 16 * kMaxPaths + 8> ahead2_{};
+    struct Ahead {
+        std::array<std::int32_t, 16 * kMaxPaths + 8> predictor;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> step;
+        std::array<std::uint32_t, 16 * kMaxPaths + 8> error;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> code;
+    };
+    std::array<Ahead, 2> stagedAhead_{};  // their continuations, by step
     int staging_ = 0;
     int beamSize_ = 0;
     int best_ = 0;                         // the place of the best path
