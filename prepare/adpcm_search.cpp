@@ -269,16 +269,17 @@ class Selection {
     }
 
   private:
-    // Whether the first n keys are all different.
+    // Whether the first n keys are all different: each matches itself alone. Compared four
+    // at a time over whole groups of eight (the places past n hold no state's key).
     bool AllDifferent(int n) const noexcept {
-        std::uint32_t same = 0;
-        for (int j = 1; j < n; ++j) {
-            const std::uint32_t key = keys_[static_cast<std::size_t>(j)];
-            for (int l = 0; l < j; ++l) {
-                same |= static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(l)] == key);
+        Lanes matches{};
+        for (int j = 0; j < n; ++j) {
+            const auto key = static_cast<std::int32_t>(keys_[static_cast<std::size_t>(j)]);
+            for (int group = 0; group < scanned_; group += 4) {
+                matches += LoadLanes(&keys_[static_cast<std::size_t>(group)]) == key;
             }
         }
-        return same == 0;
+        return matches[0] + matches[1] + matches[2] + matches[3] == -n;
     }
 
     // A state in 32 bits: the predictor's 16 bits above the step's (at most 24576, so never
