@@ -180,6 +180,19 @@ struct Candidate {
     Continuation ahead;
 };
 
+// A decoder state in 32 bits: the predictor's 16 bits above the step's (at most 24576, so
+// never 0xFFFF).
+inline std::uint32_t StateKey(std::int32_t predictor, std::int32_t step) noexcept {
+    return static_cast<std::uint32_t>(predictor + 32768) << 16 | static_cast<std::uint32_t>(step);
+}
+
+// A candidate as offered: its score, its state's key and its place among the staged codes.
+struct Offered {
+    std::int64_t score;
+    std::uint32_t key;
+    std::uint16_t place;
+};
+
 // The best candidates of one sample, at most one per decoder state, in no order. The scans
 // over the kept ones have no branch that depends on the scores.
 class Selection {
@@ -194,7 +207,8 @@ class Selection {
         seen_ = 0;
     }
     int Size() const noexcept { return size_; }
-    const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
+    // The place among the staged codes of the i-th kept one.
+    std::size_t Place(int i) const noexcept { return places_[static_cast<std::size_t>(i)]; }
 
     // A score at or above this cannot enter.
     std::int64_t Bar() const noexcept { return bar_; }
@@ -220,10 +234,11 @@ class Selection {
         std::uint64_t seen = 0;
         for (int i = 0; i < n; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            kept_[k] = get(i);
-            scores_[k] = kept_[k].score;
-            keys_[k] = Key(kept_[k]);
-            seen |= Seen(keys_[k]);
+            const Offered offered = get(i);
+            places_[k] = offered.place;
+            scores_[k] = offered.score;
+            keys_[k] = offered.key;
+            seen |= Seen(offered.key);
         }
         if (std::popcount(seen) != n && !AllDifferent(n)) {
             Clear();
@@ -239,12 +254,12 @@ class Selection {
         }
     }
 
-    void Offer(const Candidate &c) noexcept {
+    void Offer(const Offered &c) noexcept {
         if (c.score >= bar_) {
             return;
         }
         // Paths in the same state have the same future: only the better one is worth keeping.
-        const std::uint32_t key = Key(c);
+        const std::uint32_t key = c.key;
         // Most offers are of a state not kept: a bit per hashed key, set for every key that
         // entered since Clear (an evicted one's stays), rules out the scan for them.
         const std::uint64_t seen = Seen(key);
@@ -258,7 +273,7 @@ class Selection {
         } else {
             at = size_ < capacity_ ? size_++ : worst_;
         }
-        kept_[static_cast<std::size_t>(at)] = c;
+        places_[static_cast<std::size_t>(at)] = c.place;
         scores_[static_cast<std::size_t>(at)] = c.score;
         keys_[static_cast<std::size_t>(at)] = key;
         seen_ |= seen;
@@ -291,10 +306,6 @@ class Selection {
         return std::uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
     }
 
-    static std::uint32_t Key(const Candidate &c) noexcept {
-        return static_cast<std::uint32_t>(c.predictor + 32768) << 16 |
-               static_cast<std::uint32_t>(c.step);
-    }
 
     // The place holding `key`, or -1. Over every place of whole groups of eight, filled or not
     // (an empty one holds no state's key): the same turns every time, as vector compares.
@@ -326,7 +337,7 @@ class Selection {
         bar_ = score;
     }
 
-    std::array<Candidate, kMaxPaths> kept_{};
+    std::array<std::uint16_t, kMaxPaths> places_{};
     std::array<std::int64_t, kMaxPaths> scores_{};
     std::array<std::uint32_t, kMaxPaths> keys_{};
     std::uint64_t seen_ = 0;
@@ -403,7 +414,8 @@ class ChannelSearch {
     // next two samples (it tells a state whose step can follow what comes next from one that
     // cannot), and offers them. The continuations are independent of each other, so they are
     // worked out side by side first.
-    void Flush(std::size_t t, bool first) noexcept {
+    void Flush(std::size_t t, int from) noexcept {
+        const bool first = from == 0;
         const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
         const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
         const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
@@ -413,7 +425,8 @@ class ChannelSearch {
         // Over whole groups of four; the places past the staged ones hold stale but harmless
         // values (the arrays have room). A nearest code's state and the first step of its
         // continuation were worked out the sample before, with its parent's continuation.
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); k += 4) {
+        for (auto k = static_cast<std::size_t>(from) & ~std::size_t{3};
+             k < static_cast<std::size_t>(n); k += 4) {
             Lanes predictor;
             Lanes step;
             if (first) {
@@ -440,21 +453,26 @@ class ChannelSearch {
             StoreLanes(&stagedAhead_[1].code[k], code);
         }
         if (first) {
-            selection_.OfferFirst(n, [this](int i) { return StagedCandidate(i); });
+            selection_.OfferFirst(n, [this](int i) { return StagedOffer(i); });
         } else {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < n; ++i) {
                 if (StagedScore(i) < selection_.Bar()) {
-                    selection_.Offer(StagedCandidate(i));
+                    selection_.Offer(StagedOffer(i));
                 }
             }
         }
-        staging_ = 0;
     }
 
     std::int64_t StagedScore(int i) const noexcept {
         const auto k = static_cast<std::size_t>(i);
         return stagedError_[k] + static_cast<std::int64_t>(stagedAhead_[0].error[k]) +
                static_cast<std::int64_t>(stagedAhead_[1].error[k]);
+    }
+
+    Offered StagedOffer(int i) const noexcept {
+        const auto k = static_cast<std::size_t>(i);
+        return {StagedScore(i), StateKey(stagedPredictor_[k], stagedStep_[k]),
+                static_cast<std::uint16_t>(i)};
     }
 
     Candidate StagedCandidate(int i) const noexcept {
@@ -560,18 +578,19 @@ class ChannelSearch {
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
         StageNearest();
-        Flush(t, true);
+        Flush(t, 0);
+        const int nearest = staging_;
         StageOthers(t);
-        Flush(t, false);
+        Flush(t, nearest);
         // Errors are kept relative to the best path's, so no sum can overflow however long the
         // sound.
         best_ = selection_.Best();
-        const std::int64_t base = selection_[best_].error;
+        const std::int64_t base = stagedError_[selection_.Place(best_)];
         const std::size_t row = slot_ * static_cast<std::size_t>(paths_);
         slot_ = slot_ + 1 == history_ ? 0 : slot_ + 1;
         beamSize_ = selection_.Size();
         for (int i = 0; i < beamSize_; ++i) {
-            Candidate c = selection_[i];
+            Candidate c = StagedCandidate(static_cast<int>(selection_.Place(i)));
             c.error -= base;
             c.score -= base;
             beam_[static_cast<std::size_t>(i)] = c;
@@ -579,6 +598,7 @@ class ChannelSearch {
             parents_[row + static_cast<std::size_t>(i)] = c.parent;
             pathCodes_[row + static_cast<std::size_t>(i)] = c.code;
         }
+        staging_ = 0;
     }
 
     // Traces the best path back from sample `newest` to the oldest undecided one, writing its
