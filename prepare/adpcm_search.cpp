@@ -144,8 +144,7 @@ inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int
     const Lanes b0 = -(m & 1);
     const Lanes step = Lanes{} + s;
     const Lanes predictor = Lanes{} + p;
-    const Lanes delta =
-        (step >> 3) + (step & b2) + ((step >> 1) & b1) + ((step >> 2) & b0);
+    const Lanes delta = (step >> 3) + (step & b2) + ((step >> 1) & b1) + ((step >> 2) & b0);
     const Lanes q = step >> 2;
     const Lanes low = (q & b0) + ((q << 1) & b1) + ((q << 2) & b2);
     Beside beside;
@@ -306,7 +305,6 @@ class Selection {
         return std::uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
     }
 
-
     // The place holding `key`, or -1. Over every place of whole groups of eight, filled or not
     // (an empty one holds no state's key): the same turns every time, as vector compares.
     int Find(std::uint32_t key) const noexcept {
@@ -410,10 +408,11 @@ class ChannelSearch {
         staging_ += keep;
     }
 
-    // Ranks the staged codes by their error plus that of the nearest-code continuation over the
-    // next two samples (it tells a state whose step can follow what comes next from one that
-    // cannot), and offers them. The continuations are independent of each other, so they are
-    // worked out side by side first.
+    // Ranks the staged codes from `from` on by their error plus that of the nearest-code
+    // continuation over the next two samples (it tells a state whose step can follow what
+    // comes next from one that cannot), and offers them. The continuations are independent of
+    // each other, so they are worked out side by side first. The first round (from 0) is the
+    // nearest codes, which enter the empty selection at once.
     void Flush(std::size_t t, int from) noexcept {
         const bool first = from == 0;
         const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
@@ -485,24 +484,20 @@ class ChannelSearch {
             ahead.error[step] = a.error[k];
             ahead.code[step] = static_cast<std::uint8_t>(a.code[k]);
         }
-        return {StagedScore(i),
-                stagedError_[k],
-                stagedPredictor_[k],
-                stagedStep_[k],
-                stagedPath_[k],
-                static_cast<std::uint8_t>(stagedCode_[k]),
+        return {StagedScore(i), stagedError_[k], stagedPredictor_[k],
+                stagedStep_[k], stagedPath_[k],  static_cast<std::uint8_t>(stagedCode_[k]),
                 ahead};
     }
 
-    // The nearest code of each path is staged first, so that together they set a bar that
-    // most other codes fail on their own error.
+    // The nearest code of each path, as the path's continuation has it, is staged first, so
+    // that together they set a bar that most other codes fail on their own error.
     void StageNearest() noexcept {
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
             const Candidate &from = beam_[k];
             const std::uint32_t code = from.ahead.code[0];
-            const int centre = (code & 8) != 0 ? 7 - static_cast<int>(code & 7)
-                                               : 8 + static_cast<int>(code);
+            const int centre =
+                (code & 8) != 0 ? 7 - static_cast<int>(code & 7) : 8 + static_cast<int>(code);
             centre_[k] = static_cast<std::uint8_t>(centre);
             const auto at = static_cast<std::size_t>(staging_);
             Stage(!dropped_[k], path, code, from.ahead.predictor[0],
@@ -542,20 +537,17 @@ class ChannelSearch {
             const int centre = centre_[k];
             const Beside beside = EvaluateBeside(x, from.predictor, from.step, centre, room);
             for (std::size_t lane = 0; lane < 2; ++lane) {
-                Stage(beside.passes[lane] != 0, path,
-                      CodeAt((centre + (lane == 0 ? -1 : 1)) & 15), beside.predictor[lane],
-                      error + beside.error[lane]);
+                Stage(beside.passes[lane] != 0, path, CodeAt((centre + (lane == 0 ? -1 : 1)) & 15),
+                      beside.predictor[lane], error + beside.error[lane]);
             }
             if (beside.passes[2] != 0) {
-                Stage(true, path, CodeAt(centre - 2), beside.predictor[2],
-                      error + beside.error[2]);
+                Stage(true, path, CodeAt(centre - 2), beside.predictor[2], error + beside.error[2]);
                 for (int place = centre - 3; place >= 0 && StageIfPasses(x, path, room, place);
                      --place) {
                 }
             }
             if (beside.passes[3] != 0) {
-                Stage(true, path, CodeAt(centre + 2), beside.predictor[3],
-                      error + beside.error[3]);
+                Stage(true, path, CodeAt(centre + 2), beside.predictor[3], error + beside.error[3]);
                 for (int place = centre + 3; place <= 15 && StageIfPasses(x, path, room, place);
                      ++place) {
                 }
@@ -646,7 +638,7 @@ class ChannelSearch {
     std::array<bool, kMaxPaths> dropped_{};
     std::array<std::uint8_t, kMaxPaths> centre_{};  // the place of each path's nearest code
     // Codes waiting for their rank, side by side: their error so far, state, parent's step,
-    // code, path and continuation errors.
+    // code, path and continuations.
     std::array<std::int64_t, 16 * kMaxPaths + 8> stagedError_{};
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedPredictor_{};
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedParentStep_{};
