@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -28,69 +29,65 @@ constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
     return std::min(std::max((step * multiplier) >> 8, kStartStep), kMaxStep);
 }
 
-// The magnitude the library's encoder gives a difference of size `magnitude`: min(7, |d| / q),
-// q a quarter of the step, found by three comparisons, one per bit from the top. Its decoded
-// difference is the one nearest to the sound's.
-inline std::int32_t NearestMagnitude(std::int32_t magnitude, std::int32_t q) noexcept {
-    const std::int32_t b2 = magnitude >= 4 * q;
-    const std::int32_t r2 = magnitude - (4 * q & -b2);
-    const std::int32_t b1 = r2 >= 2 * q;
-    const std::int32_t r1 = r2 - (2 * q & -b1);
-    return 4 * b2 + 2 * b1 + (r1 >= q);
-}
-
-// The squared error of the nearest code for x from (predictor, step), which it moves on to the
-// state after that code. Written without branches or table look-ups, so that many of them side
-// by side become vector instructions.
-inline std::uint32_t NearestCodeError(std::int32_t x, std::int32_t &predictor,
-                                      std::int32_t &step) noexcept {
-    const std::int32_t s = step;
-    const std::int32_t q = s >> 2;
-    const std::int32_t d = x - predictor;
-    const std::int32_t negative = d >> 31;
-    const std::int32_t m = NearestMagnitude((d ^ negative) - negative, q);
-    const std::int32_t delta = Difference(s, m);
-    const std::int32_t up = std::min(predictor + delta, 32767);
-    const std::int32_t down = std::max(predictor - delta, -32768);
-    predictor = (up & ~negative) | (down & negative);
-    step = NextStep(s, m);
-    const auto e = static_cast<std::uint32_t>(x - predictor);
-    return e * e;  // at most 65535 squared: fits 32 bits
-}
-
 // Four 32-bit lanes. The compilers' generic vectors: SSE2 registers on x86, whatever the
 // target has elsewhere, plain scalar code where it has nothing.
 using Lanes = std::int32_t __attribute__((vector_size(16)));
 using UnsignedLanes = std::uint32_t __attribute__((vector_size(16)));
 
-// Every code from one state, by magnitude: the decoded value and its squared error, the
-// negative codes first (index m), then the positive ones (index 8 + m). Places 0 ... 15 order
-// the codes by decoded value (-7 ... -0, +0 ... +7); place c is at index c for c >= 8 and
-// 7 - c below.
-struct Tries {
-    std::array<Lanes, 4> predictor;  // -0..-3, -4..-7, +0..+3, +4..+7
-    std::array<UnsignedLanes, 4> error;
-
-    std::int32_t Predictor(int place) const noexcept {
-        const int index = Index(place);
-        return predictor[static_cast<std::size_t>(index >> 2)][index & 3];
-    }
-    std::uint32_t Error(int place) const noexcept {
-        const int index = Index(place);
-        return error[static_cast<std::size_t>(index >> 2)][index & 3];
-    }
-
-  private:
-    static int Index(int place) noexcept { return place >= 8 ? place : 7 - place; }
-};
-
-// The bits of magnitudes 0-3 and 4-7.
-constexpr std::array<Lanes, 2> kBit2 = {Lanes{0, 0, 0, 0}, Lanes{-1, -1, -1, -1}};
-constexpr Lanes kBit1 = {0, 0, -1, -1};
-constexpr Lanes kBit0 = {0, -1, 0, -1};
-
 inline Lanes Select(Lanes when, Lanes a, Lanes b) noexcept {
     return (a & when) | (b & ~when);
+}
+
+inline Lanes Min(Lanes a, std::int32_t b) noexcept {
+    const Lanes bs = Lanes{} + b;
+    return Select(a < bs, a, bs);
+}
+inline Lanes Max(Lanes a, std::int32_t b) noexcept {
+    const Lanes bs = Lanes{} + b;
+    return Select(a > bs, a, bs);
+}
+
+// The next step in every lane, the magnitude's bits given as masks (all ones when set):
+// 230, 307, 409, 512 and 614 over 256 for magnitudes 0-3, 4, 5, 6 and 7.
+inline Lanes NextStepLanes(Lanes step, Lanes b2, Lanes b1, Lanes b0) noexcept {
+    const Lanes b21 = b2 & b1;
+    const Lanes multiplier =
+        230 + (77 & b2) + (102 & (b2 & (b1 | b0))) + (103 & b21) + (102 & (b21 & b0));
+    return Min(Max((step * multiplier) >> 8, kStartStep), kMaxStep);
+}
+
+// The nearest code for x in every lane, as the library's encoder picks it (magnitude
+// min(7, |d| / q), q a quarter of the step, by three comparisons): moves each state on to the
+// one after it and gives its squared error. Without branches or look-ups, four at a time.
+inline UnsignedLanes NearestLanes(std::int32_t x, Lanes &predictor, Lanes &step,
+                                  Lanes &code) noexcept {
+    const Lanes s = step;
+    const Lanes q = s >> 2;
+    const Lanes d = x - predictor;
+    const Lanes negative = d >> 31;
+    const Lanes magnitude = (d ^ negative) - negative;
+    const Lanes b2 = magnitude >= (q << 2);
+    const Lanes r2 = magnitude - ((q << 2) & b2);
+    const Lanes b1 = r2 >= (q << 1);
+    const Lanes r1 = r2 - ((q << 1) & b1);
+    const Lanes b0 = r1 >= q;
+    const Lanes delta = (s >> 3) + (s & b2) + ((s >> 1) & b1) + ((s >> 2) & b0);
+    predictor = Select(negative, Max(predictor - delta, -32768), Min(predictor + delta, 32767));
+    step = NextStepLanes(s, b2, b1, b0);
+    code = (negative & 8) | (b2 & 4) | (b1 & 2) | (b0 & 1);
+    const auto e = std::bit_cast<UnsignedLanes>(x - predictor);
+    return e * e;  // at most 65535 squared: fits 32 bits
+}
+
+template <typename T>
+inline Lanes LoadLanes(const T *from) noexcept {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+template <typename T, typename V>
+inline void StoreLanes(T *to, V lanes) noexcept {
+    std::memcpy(to, &lanes, sizeof lanes);
 }
 
 inline UnsignedLanes Squares(std::int32_t x, Lanes predictor) noexcept {
@@ -98,48 +95,76 @@ inline UnsignedLanes Squares(std::int32_t x, Lanes predictor) noexcept {
     return e * e;  // at most 65535 squared: fits 32 bits
 }
 
-// The decoder's step for every code of a state, four magnitudes at a time.
-inline void EvaluateCodes(std::int32_t x, std::int32_t p, std::int32_t s, Tries &tries) noexcept {
-    const Lanes step = Lanes{} + s;
-    const Lanes predictor = Lanes{} + p;
-    for (std::size_t half = 0; half < 2; ++half) {
-        const Lanes delta =
-            (step >> 3) + (step & kBit2[half]) + ((step >> 1) & kBit1) + ((step >> 2) & kBit0);
-        const Lanes down = predictor - delta;
-        const Lanes up = predictor + delta;
-        const Lanes downClamped = Select(down < -32768, Lanes{} - 32768, down);
-        const Lanes upClamped = Select(up > 32767, Lanes{} + 32767, up);
-        tries.predictor[half] = downClamped;
-        tries.predictor[2 + half] = upClamped;
-        tries.error[half] = Squares(x, downClamped);
-        tries.error[2 + half] = Squares(x, upClamped);
-    }
+// The code at a place: places 0 ... 15 order the codes by decoded value (-7 ... -0, +0 ... +7).
+constexpr std::uint32_t CodeAt(int place) noexcept {
+    return place < 8 ? 8u | static_cast<std::uint32_t>(7 - place)
+                     : static_cast<std::uint32_t>(place - 8);
 }
 
-// A bit for every usable place (some 16-bit sample lies in its cell) whose squared error is
-// below `room`.
-inline std::uint32_t PassMask(const Tries &tries, std::int32_t p, std::int32_t s,
-                              std::uint32_t room) noexcept {
-    constexpr std::array<Lanes, 2> kDownBits = {Lanes{1 << 7, 1 << 6, 1 << 5, 1 << 4},
-                                                Lanes{1 << 3, 1 << 2, 1 << 1, 1}};
-    constexpr std::array<Lanes, 2> kUpBits = {Lanes{1 << 8, 1 << 9, 1 << 10, 1 << 11},
-                                              Lanes{1 << 12, 1 << 13, 1 << 14, 1 << 15}};
-    // The lowest difference of each cell, at least 1 for -0 (which must move the predictor).
-    constexpr std::array<Lanes, 2> kAtLeastOne = {Lanes{1, 0, 0, 0}, Lanes{}};
-    const Lanes q = Lanes{} + (s >> 2);
-    const Lanes predictor = Lanes{} + p;
-    const UnsignedLanes limit = UnsignedLanes{} + room;
-    Lanes bits{};
-    for (std::size_t half = 0; half < 2; ++half) {
-        const Lanes low = (q & kBit0) + ((q << 1) & kBit1) + ((q << 2) & kBit2[half]);
-        const Lanes downUsable = predictor - (low + kAtLeastOne[half]) >= -32768;
-        const Lanes upUsable = predictor + low <= 32767;
-        const Lanes downPasses = downUsable & (tries.error[half] < limit);
-        const Lanes upPasses = upUsable & (tries.error[2 + half] < limit);
-        bits |= (downPasses & kDownBits[half]) | (upPasses & kUpBits[half]);
-    }
-    return static_cast<std::uint32_t>(bits[0] | bits[1] | bits[2] | bits[3]);
+// What the code at `place` decodes to from (p, s), and whether some 16-bit sample lies in its
+// cell: that sample is what the library's encoder turns into it. The lowest difference of a
+// cell is a quarter step times the magnitude, at least 1 for -0 (which must move the
+// predictor). Without branches.
+inline std::int32_t DecodeAt(std::int32_t p, std::int32_t s, int place, bool &usable) noexcept {
+    const std::int32_t negative = -static_cast<std::int32_t>(place < 8);
+    const std::int32_t m = (place - 8) ^ negative;  // 7 - place below 8
+    const std::int32_t delta = Difference(s, m);
+    const std::int32_t low = (s >> 2) * m;
+    const std::int32_t up = std::min(p + delta, 32767);
+    const std::int32_t down = std::max(p - delta, -32768);
+    const bool upUsable = p + low <= 32767;
+    const bool downUsable = p - std::max(low, 1) >= -32768;
+    usable = negative != 0 ? downUsable : upUsable;
+    return (down & negative) | (up & ~negative);
 }
+
+inline std::uint32_t Square(std::int32_t x, std::int32_t predictor) noexcept {
+    const auto e = static_cast<std::uint32_t>(x - predictor);
+    return e * e;  // at most 65535 squared: fits 32 bits
+}
+
+// The codes beside the nearest one (at place `centre`) from (p, s), four at a time: places
+// centre - 1, centre + 1, centre - 2 and centre + 2. In each lane the decoded value, the
+// squared error for x, and whether the place exists, is usable (as DecodeAt) and its squared
+// error is below `room`.
+struct Beside {
+    Lanes predictor;
+    UnsignedLanes error;
+    Lanes passes;
+};
+
+inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int centre,
+                             std::uint32_t room) noexcept {
+    const Lanes place = centre + Lanes{-1, 1, -2, 2};
+    const Lanes inside = (place >= 0) & (place <= 15);
+    const Lanes negative = place < 8;
+    const Lanes m = ((place - 8) ^ negative) & 7;
+    const Lanes b2 = -((m >> 2) & 1);
+    const Lanes b1 = -((m >> 1) & 1);
+    const Lanes b0 = -(m & 1);
+    const Lanes step = Lanes{} + s;
+    const Lanes predictor = Lanes{} + p;
+    const Lanes delta = (step >> 3) + (step & b2) + ((step >> 1) & b1) + ((step >> 2) & b0);
+    const Lanes q = step >> 2;
+    const Lanes low = (q & b0) + ((q << 1) & b1) + ((q << 2) & b2);
+    Beside beside;
+    beside.predictor =
+        Select(negative, Max(predictor - delta, -32768), Min(predictor + delta, 32767));
+    beside.error = Squares(x, beside.predictor);
+    const Lanes usable =
+        Select(negative, predictor - Max(low, 1) >= -32768, predictor + low <= 32767);
+    beside.passes = inside & usable & (beside.error < (UnsignedLanes{} + room));
+    return beside;
+}
+
+// The nearest-code continuation of a state over the next two samples: the state after each
+// code, its squared error (0 past the end) and the code.
+struct Continuation {
+    std::array<std::int32_t, 2> predictor;
+    std::array<std::int32_t, 2> step;
+    std::array<std::uint32_t, 2> error;
+    std::array<std::uint8_t, 2> code;
+};
 
 struct Candidate {
     std::int64_t score;  // error so far plus the continuation's
@@ -148,6 +173,23 @@ struct Candidate {
     std::int32_t step;
     std::uint8_t parent;  // the path it extends
     std::uint8_t code;
+    // The nearest code for the next sample from here is the first code of the continuation:
+    // the next sample's nearest candidate from this path takes it from there, and its own
+    // continuation starts with this one's second code.
+    Continuation ahead;
+};
+
+// A decoder state in 32 bits: the predictor's 16 bits above the step's (at most 24576, so
+// never 0xFFFF).
+inline std::uint32_t StateKey(std::int32_t predictor, std::int32_t step) noexcept {
+    return static_cast<std::uint32_t>(predictor + 32768) << 16 | static_cast<std::uint32_t>(step);
+}
+
+// A candidate as offered: its score, its state's key and its place among the staged codes.
+struct Offered {
+    std::int64_t score;
+    std::uint32_t key;
+    std::uint16_t place;
 };
 
 // The best candidates of one sample, at most one per decoder state, in no order. The scans
@@ -164,7 +206,8 @@ class Selection {
         seen_ = 0;
     }
     int Size() const noexcept { return size_; }
-    const Candidate &operator[](int i) const noexcept { return kept_[static_cast<std::size_t>(i)]; }
+    // The place among the staged codes of the i-th kept one.
+    std::size_t Place(int i) const noexcept { return places_[static_cast<std::size_t>(i)]; }
 
     // A score at or above this cannot enter.
     std::int64_t Bar() const noexcept { return bar_; }
@@ -172,23 +215,53 @@ class Selection {
     // The place of the best kept candidate.
     int Best() const noexcept {
         int best = 0;
+        std::int64_t score = scores_[0];
         for (int i = 1; i < size_; ++i) {
-            best = scores_[static_cast<std::size_t>(i)] < scores_[static_cast<std::size_t>(best)]
-                       ? i
-                       : best;
+            const std::int64_t next = scores_[static_cast<std::size_t>(i)];
+            const std::int64_t below = -static_cast<std::int64_t>(next < score);
+            best ^= (best ^ i) & static_cast<int>(below);
+            score ^= (score ^ next) & below;
         }
         return best;
     }
 
-    void Offer(const Candidate &c) noexcept {
+    // The first offers of a sample, into the empty selection, all at once when their states
+    // are all different (as nearly always; when no two share a hashed bit, plainly so): the
+    // same as offering them one by one, which the rest take.
+    template <typename Get>
+    void OfferFirst(int n, Get get) noexcept {
+        std::uint64_t seen = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const Offered offered = get(i);
+            places_[k] = offered.place;
+            scores_[k] = offered.score;
+            keys_[k] = offered.key;
+            seen |= Seen(offered.key);
+        }
+        if (std::popcount(seen) != n && !AllDifferent(n)) {
+            Clear();
+            for (int i = 0; i < n; ++i) {
+                Offer(get(i));
+            }
+            return;
+        }
+        seen_ = seen;
+        size_ = n;
+        if (size_ == capacity_) {
+            FindWorst();
+        }
+    }
+
+    void Offer(const Offered &c) noexcept {
         if (c.score >= bar_) {
             return;
         }
         // Paths in the same state have the same future: only the better one is worth keeping.
-        const std::uint32_t key = Key(c);
+        const std::uint32_t key = c.key;
         // Most offers are of a state not kept: a bit per hashed key, set for every key that
         // entered since Clear (an evicted one's stays), rules out the scan for them.
-        const std::uint64_t seen = std::uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
+        const std::uint64_t seen = Seen(key);
         const int same = (seen_ & seen) != 0 ? Find(key) : -1;
         int at = 0;
         if (same >= 0) {
@@ -199,7 +272,7 @@ class Selection {
         } else {
             at = size_ < capacity_ ? size_++ : worst_;
         }
-        kept_[static_cast<std::size_t>(at)] = c;
+        places_[static_cast<std::size_t>(at)] = c.place;
         scores_[static_cast<std::size_t>(at)] = c.score;
         keys_[static_cast<std::size_t>(at)] = key;
         seen_ |= seen;
@@ -210,13 +283,26 @@ class Selection {
     }
 
   private:
+    // Whether the first n keys are all different: each matches itself alone. Compared four
+    // at a time over whole groups of eight (the places past n hold no state's key).
+    bool AllDifferent(int n) const noexcept {
+        Lanes matches{};
+        for (int j = 0; j < n; ++j) {
+            const auto key = static_cast<std::int32_t>(keys_[static_cast<std::size_t>(j)]);
+            for (int group = 0; group < scanned_; group += 4) {
+                matches += LoadLanes(&keys_[static_cast<std::size_t>(group)]) == key;
+            }
+        }
+        return matches[0] + matches[1] + matches[2] + matches[3] == -n;
+    }
+
     // A state in 32 bits: the predictor's 16 bits above the step's (at most 24576, so never
     // 0xFFFF).
     static constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
 
-    static std::uint32_t Key(const Candidate &c) noexcept {
-        return static_cast<std::uint32_t>(c.predictor + 32768) << 16 |
-               static_cast<std::uint32_t>(c.step);
+    // A bit per hashed key.
+    static std::uint64_t Seen(std::uint32_t key) noexcept {
+        return std::uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
     }
 
     // The place holding `key`, or -1. Over every place of whole groups of eight, filled or not
@@ -241,15 +327,15 @@ class Selection {
         std::int64_t score = scores_[0];
         for (int i = 1; i < size_; ++i) {
             const std::int64_t next = scores_[static_cast<std::size_t>(i)];
-            const bool above = next > score;
-            worst = above ? i : worst;
-            score = above ? next : score;
+            const std::int64_t above = -static_cast<std::int64_t>(next > score);
+            worst ^= (worst ^ i) & static_cast<int>(above);
+            score ^= (score ^ next) & above;
         }
         worst_ = worst;
         bar_ = score;
     }
 
-    std::array<Candidate, kMaxPaths> kept_{};
+    std::array<std::uint16_t, kMaxPaths> places_{};
     std::array<std::int64_t, kMaxPaths> scores_{};
     std::array<std::uint32_t, kMaxPaths> keys_{};
     std::uint64_t seen_ = 0;
@@ -277,7 +363,7 @@ class ChannelSearch {
           pathCodes_(parents_.size()) {}
 
     void Run() {
-        beam_[0] = {0, 0, 0, kStartStep, 0, 0};
+        beam_[0] = {0, 0, 0, kStartStep, 0, 0, StartContinuation()};
         beamSize_ = 1;
         for (std::size_t t = 0; t < count_; ++t) {
             Advance(t);
@@ -293,6 +379,21 @@ class ChannelSearch {
   private:
     std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
 
+    // The continuation of the start state over the first two samples.
+    Continuation StartContinuation() const noexcept {
+        Continuation ahead{};
+        Lanes predictor{};
+        Lanes step = Lanes{} + kStartStep;
+        for (std::size_t i = 0; i < 2 && i < count_; ++i) {
+            Lanes code;
+            ahead.error[i] = NearestLanes(Sample(i), predictor, step, code)[0];
+            ahead.predictor[i] = predictor[0];
+            ahead.step[i] = step[0];
+            ahead.code[i] = static_cast<std::uint8_t>(code[0]);
+        }
+        return ahead;
+    }
+
     // Keeps the code from `path` that leads to `predictor` with the error so far `error`
     // when `keep` is set, without a branch: its place is written either way, and taken only
     // then. Flush ranks and offers the kept ones.
@@ -302,81 +403,123 @@ class ChannelSearch {
         stagedError_[at] = error;
         stagedPredictor_[at] = predictor;
         stagedParentStep_[at] = beam_[static_cast<std::size_t>(path)].step;
-        stagedCode_[at] = static_cast<std::uint8_t>(code);
+        stagedCode_[at] = static_cast<std::int32_t>(code);
         stagedPath_[at] = static_cast<std::uint8_t>(path);
         staging_ += keep;
     }
 
-    // Ranks the staged codes by their error plus that of the nearest-code continuation over the
-    // next two samples (it tells a state whose step can follow what comes next from one that
-    // cannot), and offers them. The continuations are independent of each other, so they are
-    // worked out side by side first.
-    void Flush(std::size_t t) noexcept {
+    // Ranks the staged codes from `from` on by their error plus that of the nearest-code
+    // continuation over the next two samples (it tells a state whose step can follow what
+    // comes next from one that cannot), and offers them. The continuations are independent of
+    // each other, so they are worked out side by side first. The first round (from 0) is the
+    // nearest codes, which enter the empty selection at once.
+    void Flush(std::size_t t, int from) noexcept {
+        const bool first = from == 0;
         const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
         const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
         const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
-        const std::uint32_t use1 = ahead > 0 ? 0xFFFFFFFFu : 0;
-        const std::uint32_t use2 = ahead > 1 ? 0xFFFFFFFFu : 0;
+        const UnsignedLanes use1 = UnsignedLanes{} + (ahead > 0 ? 0xFFFFFFFFu : 0u);
+        const UnsignedLanes use2 = UnsignedLanes{} + (ahead > 1 ? 0xFFFFFFFFu : 0u);
         const int n = staging_;
-        // Over whole groups of eight, so that the vector loops never end in a remainder; the
-        // places past the staged ones hold stale but harmless values (the arrays have room).
-        const int padded = (n + 7) & ~7;
-        for (int i = 0; i < padded; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            stagedStep_[k] = NextStep(stagedParentStep_[k], stagedCode_[k] & 7);
+        // Over whole groups of four; the places past the staged ones hold stale but harmless
+        // values (the arrays have room). A nearest code's state and the first step of its
+        // continuation were worked out the sample before, with its parent's continuation.
+        for (auto k = static_cast<std::size_t>(from) & ~std::size_t{3};
+             k < static_cast<std::size_t>(n); k += 4) {
+            Lanes predictor;
+            Lanes step;
+            if (first) {
+                predictor = LoadLanes(&stagedAhead_[0].predictor[k]);
+                step = LoadLanes(&stagedAhead_[0].step[k]);
+            } else {
+                const Lanes m = LoadLanes(&stagedCode_[k]) & 7;
+                step = NextStepLanes(LoadLanes(&stagedParentStep_[k]), -((m >> 2) & 1),
+                                     -((m >> 1) & 1), -(m & 1));
+                StoreLanes(&stagedStep_[k], step);
+                predictor = LoadLanes(&stagedPredictor_[k]);
+                Lanes code;
+                const UnsignedLanes e = NearestLanes(x1, predictor, step, code) & use1;
+                StoreLanes(&stagedAhead_[0].predictor[k], predictor);
+                StoreLanes(&stagedAhead_[0].step[k], step);
+                StoreLanes(&stagedAhead_[0].error[k], e);
+                StoreLanes(&stagedAhead_[0].code[k], code);
+            }
+            Lanes code;
+            const UnsignedLanes e = NearestLanes(x2, predictor, step, code) & use2;
+            StoreLanes(&stagedAhead_[1].predictor[k], predictor);
+            StoreLanes(&stagedAhead_[1].step[k], step);
+            StoreLanes(&stagedAhead_[1].error[k], e);
+            StoreLanes(&stagedAhead_[1].code[k], code);
         }
-        for (int i = 0; i < padded; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            std::int32_t predictor = stagedPredictor_[k];
-            std::int32_t step = stagedStep_[k];
-            const std::uint32_t e1 = NearestCodeError(x1, predictor, step);
-            const std::uint32_t e2 = NearestCodeError(x2, predictor, step);
-            ahead1_[k] = e1 & use1;
-            ahead2_[k] = e2 & use2;
-        }
-        for (int i = 0; i < n; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            const std::int64_t error = stagedError_[k];
-            const std::int64_t score = error + static_cast<std::int64_t>(ahead1_[k]) +
-                                       static_cast<std::int64_t>(ahead2_[k]);
-            if (score < selection_.Bar()) {
-                selection_.Offer({score, error, stagedPredictor_[k], stagedStep_[k], stagedPath_[k],
-                                  stagedCode_[k]});
+        if (first) {
+            selection_.OfferFirst(n, [this](int i) { return StagedOffer(i); });
+        } else {
+            for (int i = from; i < n; ++i) {
+                if (StagedScore(i) < selection_.Bar()) {
+                    selection_.Offer(StagedOffer(i));
+                }
             }
         }
-        staging_ = 0;
     }
 
-    // Every code of every path, worked out side by side before any is staged: its decoded
-    // value and squared error by place (places 0 ... 15 order the codes by decoded value:
-    // -7 ... -0, +0 ... +7), and which places are usable. A code is only usable when some
-    // 16-bit sample lies in its cell: that sample is what the library's encoder turns into it.
-    // Beyond an unusable code, none is usable. The nearest code of each path is staged, so
+    std::int64_t StagedScore(int i) const noexcept {
+        const auto k = static_cast<std::size_t>(i);
+        return stagedError_[k] + static_cast<std::int64_t>(stagedAhead_[0].error[k]) +
+               static_cast<std::int64_t>(stagedAhead_[1].error[k]);
+    }
+
+    Offered StagedOffer(int i) const noexcept {
+        const auto k = static_cast<std::size_t>(i);
+        return {StagedScore(i), StateKey(stagedPredictor_[k], stagedStep_[k]),
+                static_cast<std::uint16_t>(i)};
+    }
+
+    Candidate StagedCandidate(int i) const noexcept {
+        const auto k = static_cast<std::size_t>(i);
+        Continuation ahead;
+        for (std::size_t step = 0; step < 2; ++step) {
+            const Ahead &a = stagedAhead_[step];
+            ahead.predictor[step] = a.predictor[k];
+            ahead.step[step] = a.step[k];
+            ahead.error[step] = a.error[k];
+            ahead.code[step] = static_cast<std::uint8_t>(a.code[k]);
+        }
+        return {StagedScore(i), stagedError_[k], stagedPredictor_[k],
+                stagedStep_[k], stagedPath_[k],  static_cast<std::uint8_t>(stagedCode_[k]),
+                ahead};
+    }
+
+    // The nearest code of each path, as the path's continuation has it, is staged first, so
     // that together they set a bar that most other codes fail on their own error.
-    void StageNearest(std::size_t t) noexcept {
-        const std::int32_t x = Sample(t);
+    void StageNearest() noexcept {
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
             const Candidate &from = beam_[k];
-            Tries &tries = tries_[k];
-            EvaluateCodes(x, from.predictor, from.step, tries);
-            const std::int32_t d = x - from.predictor;
-            const std::int32_t negative = d >> 31;
-            const std::int32_t m = NearestMagnitude((d ^ negative) - negative, from.step >> 2);
-            const int centre = 8 + (m ^ negative);  // 7 - m when negative
+            const std::uint32_t code = from.ahead.code[0];
+            const int centre =
+                (code & 8) != 0 ? 7 - static_cast<int>(code & 7) : 8 + static_cast<int>(code);
             centre_[k] = static_cast<std::uint8_t>(centre);
-            Stage(!dropped_[k], path,
-                  static_cast<std::uint32_t>(negative & 8) | static_cast<std::uint32_t>(m),
-                  tries.Predictor(centre), from.error + tries.Error(centre));
+            const auto at = static_cast<std::size_t>(staging_);
+            Stage(!dropped_[k], path, code, from.ahead.predictor[0],
+                  from.error + from.ahead.error[0]);
+            stagedStep_[at] = from.ahead.step[0];
+            stagedAhead_[0].predictor[at] = from.ahead.predictor[1];
+            stagedAhead_[0].step[at] = from.ahead.step[1];
+            stagedAhead_[0].error[at] = from.ahead.error[1];
+            stagedAhead_[0].code[at] = from.ahead.code[1];
         }
     }
 
     // Stages every other usable code of every path whose error alone passes the bar, in this
     // order: the codes on either side of the nearest one, then those further below it going
-    // down, then those further above it going up. A path's usable codes decode to increasing
-    // values, so their distance from the sample falls to a least one and then rises: the
-    // codes that pass lie around the nearest one.
-    void StageOthers() noexcept {
+    // down, then those further above it going up. A path's usable codes are the places
+    // between two limits and decode to increasing values, so their distance from the sample
+    // falls to a least one and then rises: the codes that pass are the places between two
+    // limits around the nearest one. The four nearest to it are worked out at once; only when
+    // one two places away passes (rarely) does the walk go on outwards, to the first that
+    // fails.
+    void StageOthers(std::size_t t) noexcept {
+        const std::int32_t x = Sample(t);
         const std::int64_t bar = selection_.Bar();
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
@@ -389,52 +532,57 @@ class ChannelSearch {
             // the best path's, far from either limit).
             const Candidate &from = beam_[k];
             const std::int64_t error = from.error;
-            const std::int64_t room =
-                bar - 0xFFFFFFFF > error ? 0xFFFFFFFF : std::max<std::int64_t>(bar - error, 0);
-            const Tries &tries = tries_[k];
-            const std::uint32_t passes =
-                PassMask(tries, from.predictor, from.step, static_cast<std::uint32_t>(room));
+            const auto room = static_cast<std::uint32_t>(
+                bar - 0xFFFFFFFF > error ? 0xFFFFFFFF : std::max<std::int64_t>(bar - error, 0));
             const int centre = centre_[k];
-            const std::uint32_t below = passes & ((1u << centre) - 1);
-            const std::uint32_t above = passes & ~((2u << centre) - 1);
-            const std::uint32_t near = (1u << centre >> 1) | (1u << centre << 1);
-            // The two beside the nearest code without a branch, the rest while there are any.
-            StagePlace(path, (below & near) != 0, (centre - 1) & 15);
-            StagePlace(path, (above & near) != 0, (centre + 1) & 15);
-            for (std::uint32_t rest = below & ~near; rest != 0;) {
-                const int place = std::bit_width(rest) - 1;
-                StagePlace(path, true, place);
-                rest &= ~(1u << place);
+            const Beside beside = EvaluateBeside(x, from.predictor, from.step, centre, room);
+            for (std::size_t lane = 0; lane < 2; ++lane) {
+                Stage(beside.passes[lane] != 0, path, CodeAt((centre + (lane == 0 ? -1 : 1)) & 15),
+                      beside.predictor[lane], error + beside.error[lane]);
             }
-            for (std::uint32_t rest = above & ~near; rest != 0; rest &= rest - 1) {
-                StagePlace(path, true, std::countr_zero(rest));
+            if (beside.passes[2] != 0) {
+                Stage(true, path, CodeAt(centre - 2), beside.predictor[2], error + beside.error[2]);
+                for (int place = centre - 3; place >= 0 && StageIfPasses(x, path, room, place);
+                     --place) {
+                }
+            }
+            if (beside.passes[3] != 0) {
+                Stage(true, path, CodeAt(centre + 2), beside.predictor[3], error + beside.error[3]);
+                for (int place = centre + 3; place <= 15 && StageIfPasses(x, path, room, place);
+                     ++place) {
+                }
             }
         }
     }
 
-    void StagePlace(int path, bool keep, int place) noexcept {
-        const auto k = static_cast<std::size_t>(path);
-        const std::uint32_t code = place < 8 ? 8u | static_cast<std::uint32_t>(7 - place)
-                                             : static_cast<std::uint32_t>(place - 8);
-        Stage(keep, path, code, tries_[k].Predictor(place),
-              beam_[k].error + tries_[k].Error(place));
+    // Stages the code at `place` of `path` when it is usable and its squared error is below
+    // `room`.
+    bool StageIfPasses(std::int32_t x, int path, std::uint32_t room, int place) noexcept {
+        const Candidate &from = beam_[static_cast<std::size_t>(path)];
+        bool usable = false;
+        const std::int32_t predictor = DecodeAt(from.predictor, from.step, place, usable);
+        const std::uint32_t e = Square(x, predictor);
+        const bool passes = usable && e < room;
+        Stage(passes, path, CodeAt(place), predictor, from.error + e);
+        return passes;
     }
 
     void Advance(std::size_t t) noexcept {
         selection_.Clear();
-        StageNearest(t);
-        Flush(t);
-        StageOthers();
-        Flush(t);
+        StageNearest();
+        Flush(t, 0);
+        const int nearest = staging_;
+        StageOthers(t);
+        Flush(t, nearest);
         // Errors are kept relative to the best path's, so no sum can overflow however long the
         // sound.
         best_ = selection_.Best();
-        const std::int64_t base = selection_[best_].error;
+        const std::int64_t base = stagedError_[selection_.Place(best_)];
         const std::size_t row = slot_ * static_cast<std::size_t>(paths_);
         slot_ = slot_ + 1 == history_ ? 0 : slot_ + 1;
         beamSize_ = selection_.Size();
         for (int i = 0; i < beamSize_; ++i) {
-            Candidate c = selection_[i];
+            Candidate c = StagedCandidate(static_cast<int>(selection_.Place(i)));
             c.error -= base;
             c.score -= base;
             beam_[static_cast<std::size_t>(i)] = c;
@@ -442,6 +590,7 @@ class ChannelSearch {
             parents_[row + static_cast<std::size_t>(i)] = c.parent;
             pathCodes_[row + static_cast<std::size_t>(i)] = c.code;
         }
+        staging_ = 0;
     }
 
     // Traces the best path back from sample `newest` to the oldest undecided one, writing its
@@ -487,18 +636,22 @@ class ChannelSearch {
     Selection selection_;
     std::array<Candidate, kMaxPaths> beam_{};
     std::array<bool, kMaxPaths> dropped_{};
-    std::array<Tries, kMaxPaths> tries_{};          // every code of each path
-    std::array<std::uint8_t, kMaxPaths> centre_{};  // and the place of its nearest one
+    std::array<std::uint8_t, kMaxPaths> centre_{};  // the place of each path's nearest code
     // Codes waiting for their rank, side by side: their error so far, state, parent's step,
-    // code, path and continuation errors.
+    // code, path and continuations.
     std::array<std::int64_t, 16 * kMaxPaths + 8> stagedError_{};
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedPredictor_{};
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedParentStep_{};
     std::array<std::int32_t, 16 * kMaxPaths + 8> stagedStep_{};
-    std::array<std::uint8_t, 16 * kMaxPaths + 8> stagedCode_{};
+    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedCode_{};
     std::array<std::uint8_t, 16 * kMaxPaths + 8> stagedPath_{};
-    std::array<std::uint32_t, 16 * kMaxPaths + 8> ahead1_{};
-    std::array<std::uint32_t, 16 * kMaxPaths + 8> ahead2_{};
+    struct Ahead {
+        std::array<std::int32_t, 16 * kMaxPaths + 8> predictor;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> step;
+        std::array<std::uint32_t, 16 * kMaxPaths + 8> error;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> code;
+    };
+    std::array<Ahead, 2> stagedAhead_{};  // their continuations, by step
     int staging_ = 0;
     int beamSize_ = 0;
     int best_ = 0;                         // the place of the best path
