@@ -169,7 +169,7 @@ unsigned Cores(unsigned jobs) {
 unsigned PreparationThreads(unsigned jobs, std::size_t conversions) {
     const unsigned cores = Cores(jobs);
     const std::size_t workers = std::clamp<std::size_t>(conversions, 1, cores);
-    return static_cast<unsigned>(std::max<std::size_t>(1, (cores + workers / 2) / workers));
+    return static_cast<unsigned>(std::max<std::size_t>(1, cores / workers));
 }
 
 int ConvertMany(const Request &r) {
@@ -194,13 +194,8 @@ int ConvertMany(const Request &r) {
     KeepFreedMemoryForReuse();
     const PinnedLibrary converter(CNV_LIBRARY_NAME);
     const std::size_t workers = std::min<std::size_t>(Cores(r.jobs), todo.size());
-    // The first round shares the cores among the conversions it starts. Once the inputs left
-    // to begin are fewer than the workers, the workers that find none stop, and each input
-    // begun then takes a share of their cores, so the last round does not run on a few cores
-    // while the others wait.
-    const auto threadsFor = [&](std::size_t k) {
-        return PreparationThreads(r.jobs, k < workers ? todo.size() : todo.size() - k);
-    };
+    ConvertOptions options = r.options;
+    options.prepare.options.threads = PreparationThreads(r.jobs, todo.size());
     // A dry run's notes are what it is asked for.
     Progress progress(todo.size(),
                       {StandardErrorIsTerminal(), r.quiet, r.verbose || r.options.prepare.dryRun});
@@ -211,8 +206,6 @@ int ConvertMany(const Request &r) {
             threads.emplace_back([&] {
                 for (std::size_t k = next++; k < todo.size(); k = next++) {
                     const std::size_t i = todo[k];
-                    ConvertOptions options = r.options;
-                    options.prepare.options.threads = threadsFor(k);
                     progress.Started(r.inputs[i]);
                     progress.Finished(r.inputs[i],
                                       ConvertFile(r.inputs[i], batch.outputs[i], options));

@@ -52,7 +52,7 @@ void PrintWarnings(const std::string &input, const ConversionResult &r, bool qui
 
 // The threads each conversion's preparation may use when `conversions` run side by side on
 // `jobs` threads (0: one per core): the cores left over by the conversions are shared out among
-// them (to the nearest whole thread), so a batch of many inputs prepares each on one thread.
+// them, so a batch of many inputs prepares each on one thread.
 unsigned PreparationThreads(unsigned jobs, std::size_t conversions);
 
 // One input; its exit code, or a thrown Failure.
