@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "cli/tool/convert_stages.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/support/smf_builder.h"
 #include "tests/support/wave_builder.h"
@@ -989,3 +990,20 @@ TEST(ToolTest, HelpForACommandAndOneByte) {
 
 }  // namespace
 }  // namespace orucnv
+
+// The threads a conversion's preparation takes: the cores the conversions running beside it
+// leave over, and never none; a batch of at least as many inputs as jobs keeps one each (more
+// would oversubscribe the cores).
+TEST(ToolTest, PreparationSharesTheCoresLeftOver) {
+    struct Case {
+        unsigned jobs;
+        std::size_t conversions;
+        unsigned threads;
+    };
+    for (const Case c :
+         {Case{15, 1, 15}, Case{15, 4, 3}, Case{15, 8, 1}, Case{15, 15, 1}, Case{15, 128, 1},
+          Case{1, 1, 1}, Case{1, 64, 1}, Case{4, 3, 1}, Case{16, 3, 5}, Case{2, 0, 2}}) {
+        EXPECT_EQ(orucnv::tool::PreparationThreads(c.jobs, c.conversions), c.threads)
+            << c.jobs << " jobs, " << c.conversions << " conversions";
+    }
+}
