@@ -166,7 +166,7 @@ std::optional<InputImage> ReadInputImage(const std::string &path, std::string &e
         return std::nullopt;
     }
     const OpenFileFacts facts = DescribeOpenFile(file.get());
-    if (!facts.stream && facts.size && *facts.size >= kSmallestMappedFile &&
+    if (!facts.stream && facts.size && *facts.size >= limits.smallestMapped &&
         *facts.size <= limits.most) {
         if (MappedFile mapped = MappedFile::Map(file.get(), *facts.size); mapped.IsMapped()) {
             return InputImage{ByteImage(std::move(mapped)), false};

@@ -22,6 +22,10 @@ inline constexpr std::size_t kHeadBytes = 65536;
 // Looks at the first bytes of an input; returns "" to read on, else why the input is refused.
 using HeadCheck = std::function<std::string(std::span<const std::uint8_t> head)>;
 
+// The smallest regular file that is mapped rather than read (ReadInputImage): below it the two
+// cost about the same in a fresh process.
+inline constexpr std::uint64_t kSmallestMappedFile = 1u << 20;
+
 struct ReadLimits {
     std::uint64_t most = kLargestInput;  // bytes read at most
     bool stopAtMost = false;             // true: keep the first `most` bytes; false: refuse more
@@ -29,6 +33,8 @@ struct ReadLimits {
                           // none: every input is read on. A regular file is read whole.
     // What the input is, for its failure lines ("cannot open the tag file"); empty: nothing.
     std::string what;
+    // ReadInputImage maps a regular file of at least this many bytes.
+    std::uint64_t smallestMapped = kSmallestMappedFile;
 };
 
 struct InputBytes {
@@ -54,16 +60,12 @@ std::optional<InputBytes> ReadInput(const std::string &path, std::string &error,
 std::optional<InputBytes> ReadOpenFile(std::FILE *file, const std::string &name, std::string &error,
                                        const ReadLimits &limits = {});
 
-// The smallest regular file that is mapped rather than read (ReadInputImage): below it the two
-// cost about the same.
-inline constexpr std::uint64_t kSmallestMappedFile = 1u << 20;
-
 struct InputImage {
     ByteImage bytes;
     bool stream = false;  // a pipe, socket or device, not a regular file
 };
 
-// ReadInput, except that a regular file of kSmallestMappedFile bytes or more is mapped
+// ReadInput, except that a regular file of limits.smallestMapped bytes or more is mapped
 // instead of read where the system maps files: its bytes are then taken from the system's
 // cache as they are touched. Standard input, streams and smaller files are read.
 std::optional<InputImage> ReadInputImage(const std::string &path, std::string &error,

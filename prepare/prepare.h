@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "common/byte_image.h"
+#include "common/file_read.h"
 #include "prepare/cut_options.h"
 
 namespace orucnv::prepare {
@@ -172,7 +173,9 @@ std::string SoundHeadCheck(std::span<const std::uint8_t> head);
 
 // Reads a whole file, or standard input to its end for "-", at most 4 GiB (the most the library
 // takes); unless `asIs`, an input whose first bytes are no sound (SoundHeadCheck) is refused
-// before the rest is read. Throws PrepareError naming the path.
-InputFile ReadInputFile(const std::string &path, bool asIs = false);
+// before the rest is read. A regular file of `smallestMapped` bytes or more is mapped instead of
+// read (where the system maps files). Throws PrepareError naming the path.
+InputFile ReadInputFile(const std::string &path, bool asIs = false,
+                        std::uint64_t smallestMapped = common::kSmallestMappedFile);
 
 }  // namespace orucnv::prepare

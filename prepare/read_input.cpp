@@ -7,8 +7,9 @@
 
 namespace orucnv::prepare {
 
-InputFile ReadInputFile(const std::string &path, bool asIs) {
+InputFile ReadInputFile(const std::string &path, bool asIs, std::uint64_t smallestMapped) {
     common::ReadLimits limits;
+    limits.smallestMapped = smallestMapped;
     if (!asIs) {
         // A decoder looks at the head: watched, on a copy the check owns.
         const std::string name = path == "-" ? "standard input" : path;

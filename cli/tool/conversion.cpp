@@ -210,7 +210,7 @@ ConversionResult ReadPrepareAndConvert(const std::string &input, const std::stri
     prepareOptions.pcm8 = options.Pcm8();
     prepare::InputFile file;
     try {
-        file = prepare::ReadInputFile(input, prepareOptions.asIs);
+        file = prepare::ReadInputFile(input, prepareOptions.asIs, options.smallestMappedInput);
     } catch (const prepare::PrepareError &e) {
         r.error = e.what();  // names the input, with the system's reason
         r.errorNamesFile = true;

@@ -30,6 +30,8 @@ struct ConvertOptions {
     // The largest device file to make (--max-size): the rate is chosen to fit, or the input
     // refused.
     std::optional<std::uint64_t> maxSize;
+    // Regular inputs of this many bytes or more are mapped rather than read.
+    std::uint64_t smallestMappedInput = common::kSmallestMappedFile;
 
     bool Pcm8() const { return ORUCNV_MODE_BYTE(mode) == ORUCNV_MODE_BYTE_PCM8; }
 };

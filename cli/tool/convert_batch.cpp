@@ -160,6 +160,12 @@ void PlanBatch(const Request &r, Batch &batch) {
     RefuseOverwritingInputs("convert", InputsOf(r), batch.outputs);
 }
 
+// A batch reads its inputs into memory its workers freed and keep for reuse, which costs no
+// fresh pages, while a mapping costs a fault per page and, when it goes, every core running a
+// worker a flush of its address cache: 64 inputs of 1.8 MB on 15 jobs took 0.100 s mapped
+// against 0.088 s read, 128 of 5.3 MB 0.325 s mapped against 0.342 s read (medians of 15).
+constexpr std::uint64_t kSmallestMappedInBatch = std::uint64_t{4} << 20;
+
 unsigned Cores(unsigned jobs) {
     return jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
 }
@@ -196,6 +202,7 @@ int ConvertMany(const Request &r) {
     const std::size_t workers = std::min<std::size_t>(Cores(r.jobs), todo.size());
     ConvertOptions options = r.options;
     options.prepare.options.threads = PreparationThreads(r.jobs, todo.size());
+    options.smallestMappedInput = kSmallestMappedInBatch;
     // A dry run's notes are what it is asked for.
     Progress progress(todo.size(),
                       {StandardErrorIsTerminal(), r.quiet, r.verbose || r.options.prepare.dryRun});
