@@ -15,8 +15,37 @@
 namespace orucnv::adpcm {
 namespace {
 
-constexpr std::uint32_t kStartStepWord = kStartStep;
 constexpr std::uint16_t kFullWord = 0xFFFF;
+
+// By step, two blocks of four 16-bit words, so that one index register (scaled by 8) reaches
+// both, the second by a displacement: the next steps for m 4 ... 7, then the next step for
+// m 0 ... 3 (max(s * 230 / 256, start step)) and the thresholds 3q, 5q and 7q (q = s / 4).
+// Loads run beside the arithmetic units, which bound this loop.
+struct StepWords {
+    std::uint16_t words[2 * (kMaxStep + 1)][4];
+};
+
+constexpr StepWords MakeStepWords() {
+    constexpr std::uint32_t kMultiplier[4] = {307, 409, 512, 614};
+    StepWords table{};
+    for (std::uint32_t s = 0; s <= kMaxStep; ++s) {
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t next = s * kMultiplier[k] >> 8;
+            table.words[s][k] = static_cast<std::uint16_t>(next < kMaxStep ? next : kMaxStep);
+        }
+        const std::uint32_t small = s * 230 >> 8;
+        const std::uint32_t q = s >> 2;
+        std::uint16_t *second = table.words[kMaxStep + 1 + s];
+        second[0] = static_cast<std::uint16_t>(small > kStartStep ? small : kStartStep);
+        second[1] = static_cast<std::uint16_t>(3 * q);
+        second[2] = static_cast<std::uint16_t>(5 * q);
+        second[3] = static_cast<std::uint16_t>(7 * q);
+    }
+    return table;
+}
+
+constexpr StepWords kStepWords = MakeStepWords();
+constexpr int kSecondBlock = (kMaxStep + 1) * 8;
 
 struct Coded {
     std::uint32_t chosen;  // the reconstructed difference, magnitude from bit `kShift` up
@@ -27,7 +56,7 @@ struct Coded {
 // updated). `kShift` is where the magnitude goes in `chosen` (16 or 20).
 template <int kShift>
 [[gnu::always_inline]] inline Coded Sample(std::uint32_t x, std::uint32_t &p, std::uint64_t &s,
-                                           const LargeSteps *table) noexcept {
+                                           const StepWords *table) noexcept {
     std::uint32_t below;
     std::uint32_t q;
     std::uint32_t e;
@@ -35,7 +64,6 @@ template <int kShift>
     std::uint32_t d2;
     std::uint32_t d4;
     std::uint32_t d6;
-    std::uint32_t u;
     std::uint32_t n;
     asm(
         // Distance: x = |x - p|; below = -(x < p).
@@ -61,18 +89,15 @@ template <int kShift>
         "cmpl %[q], %[x]\n\t"
         "cmovael %[h], %[e]\n\t"
         "leal %c[k1](%q[d2],%q[q]), %[h]\n\t"
-        "leal (%q[q],%q[q],2), %[u]\n\t"
-        "cmpl %[u], %[x]\n\t"
+        "cmpw %c[b2]+2(%[table],%[s],8), %w[x]\n\t"  // 3q
         "cmovael %[h], %[d2]\n\t"
         "movzwl (%[table],%[s],8), %[n]\n\t"
         "leal %c[k1](%q[d4],%q[q]), %[h]\n\t"
-        "leal (%q[q],%q[q],4), %[u]\n\t"
-        "cmpl %[u], %[x]\n\t"
+        "cmpw %c[b2]+4(%[table],%[s],8), %w[x]\n\t"  // 5q
         "cmovael %[h], %[d4]\n\t"
         "cmovaew 2(%[table],%[s],8), %w[n]\n\t"
         "leal %c[k1](%q[d6],%q[q]), %[h]\n\t"
-        "leal (%q[u],%q[q],2), %[u]\n\t"  // 7q
-        "cmpl %[u], %[x]\n\t"
+        "cmpw %c[b2]+6(%[table],%[s],8), %w[x]\n\t"  // 7q
         "cmovael %[h], %[d6]\n\t"
         // Second level: m 0-1/2-3 on 2q, 4-5/6-7 on 6q; m 6's next step on 6q, m 7's on 7q.
         "addl %[q], %[q]\n\t"
@@ -82,28 +107,25 @@ template <int kShift>
         "cmpl %[h], %[x]\n\t"
         "cmovael %[d6], %[d4]\n\t"
         "cmovaew 4(%[table],%[s],8), %w[n]\n\t"
-        "cmpl %[u], %[x]\n\t"
+        "cmpw %c[b2]+6(%[table],%[s],8), %w[x]\n\t"  // 7q
         "cmovaew 6(%[table],%[s],8), %w[n]\n\t"
-        // The next step for m 0 ... 3 (in d2): max(s * 230 / 256, start step).
-        "imull $230, %k[s], %[d2]\n\t"
-        "shrl $8, %[d2]\n\t"
-        "cmpl %[start], %[d2]\n\t"
-        "cmovbl %[start], %[d2]\n\t"
-        // Third level on 4q = s & ~3: the chosen difference and the next step.
-        "andl $-4, %k[s]\n\t"
-        "cmpl %k[s], %[x]\n\t"
+        // Third level on 4q = s & ~3: the chosen difference, and the next step (m 0 ... 3's
+        // when below).
+        "movl %k[s], %[d2]\n\t"
+        "andl $-4, %[d2]\n\t"
+        "cmpl %[d2], %[x]\n\t"
         "cmovael %[d4], %[e]\n\t"
-        "cmovael %[n], %[d2]\n\t"
+        "cmovbw %c[b2](%[table],%[s],8), %w[n]\n\t"
         // The move: reflect when below, add with saturation at 65535, reflect back.
         "xorw %w[below], %w[p]\n\t"
         "addw %w[e], %w[p]\n\t"
         "cmovcw %[full], %w[p]\n\t"
         "xorw %w[below], %w[p]\n\t"
-        "movl %[d2], %k[s]"
+        "movl %[n], %k[s]"
         : [x] "+&r"(x), [p] "+&r"(p), [s] "+&r"(s), [below] "=&r"(below), [q] "=&r"(q),
           [e] "=&r"(e), [h] "=&r"(h), [d2] "=&r"(d2), [d4] "=&r"(d4), [d6] "=&r"(d6),
-          [u] "=&r"(u), [n] "=&r"(n)
-        : [table] "r"(table), [start] "m"(kStartStepWord), [full] "m"(kFullWord),
+          [n] "=&r"(n)
+        : [table] "r"(table), [full] "m"(kFullWord), [b2] "i"(kSecondBlock),
           [k1] "i"(1 << kShift), [k2] "i"(2 << kShift), [k4] "i"(4 << kShift)
         : "cc", "memory");
     return {e, below};
@@ -113,7 +135,7 @@ template <int kShift>
 
 void EncodeMono(std::int32_t &predictor, std::int32_t &step, const std::int16_t *samples,
                 std::uint8_t *output, std::int32_t count) noexcept {
-    const LargeSteps *table = LargeStepTable();
+    const StepWords *table = &kStepWords;
     auto p = static_cast<std::uint32_t>(predictor + static_cast<std::int32_t>(kBias));
     std::uint64_t s = static_cast<std::uint32_t>(step);
     const auto biased = [samples](std::int32_t i) {
