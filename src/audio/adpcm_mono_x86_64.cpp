@@ -124,9 +124,9 @@ template <int kShift>
         "movl %[n], %k[s]"
         : [x] "+&r"(x), [p] "+&r"(p), [s] "+&r"(s), [below] "=&r"(below), [q] "=&r"(q),
           [e] "=&r"(e), [h] "=&r"(h), [d2] "=&r"(d2), [d4] "=&r"(d4), [d6] "=&r"(d6), [n] "=&r"(n)
-        : [table] "r"(table), [full] "m"(kFullWord), [b2] "i"(kSecondBlock), [k1] "i"(1 << kShift),
-          [k2] "i"(2 << kShift), [k4] "i"(4 << kShift)
-        : "cc", "memory");
+        : [table] "r"(table), [words] "m"(*table), [full] "m"(kFullWord), [b2] "i"(kSecondBlock),
+          [k1] "i"(1 << kShift), [k2] "i"(2 << kShift), [k4] "i"(4 << kShift)
+        : "cc");
     return {e, below};
 }
 
