@@ -9,8 +9,9 @@
 //    from a multiply that runs beside the magnitude;
 //  - the clamp of the predictor is min(difference, room), room being how far the predictor may
 //    still move towards the sample.
-// `Select` supplies the selects (the compare-and-pick primitives): a plain C++ form for every
-// target and a form that pins each to one compare and conditional moves on the carry flag.
+// `Select` supplies the selects (the compare-and-pick primitives; adpcm_select_portable.h).
+// This template is the form every target builds but x86-64, which has its own loop of the
+// same scheme scheduled by hand (adpcm_mono_x86_64.cpp).
 #pragma once
 
 #include <cstdint>
