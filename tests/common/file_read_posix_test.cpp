@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "common/file_read.h"
+#include "tests/support/file_ptr.h"
 
 namespace orucnv::common {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct CloseFile {
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+using testing::FilePtr;
 
 TEST(FileReadStreams, APipeIsReadToItsEnd) {
     int ends[2];

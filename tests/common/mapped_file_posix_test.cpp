@@ -14,16 +14,14 @@
 #include <vector>
 
 #include "common/mapped_file.h"
+#include "tests/support/file_ptr.h"
 
 namespace orucnv::common {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct CloseFile {
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+using testing::FilePtr;
 
 const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 
