@@ -151,6 +151,10 @@ common::WalkOn WatchWaveChunk(std::span<const std::uint8_t> bytes, common::Walke
     return common::WalkOn::Next;
 }
 
+// An 8SVX or 16SV VHDR chunk's fields: three 32-bit counts and rates, a 16-bit rate, octave and
+// compression bytes, a 32-bit volume.
+constexpr std::uint32_t kVhdrFieldBytes = 20;
+
 LoopDamage SvxLoop(std::span<const std::uint8_t> bytes) noexcept {
     if (!IdAt(bytes, 0, "FORM") || !(IdAt(bytes, 8, "8SVX") || IdAt(bytes, 8, "16SV"))) {
         return {};
@@ -161,11 +165,16 @@ LoopDamage SvxLoop(std::span<const std::uint8_t> bytes) noexcept {
         std::min<std::uint64_t>(std::uint64_t{common::Be32(bytes, 4)} + 8, bytes.size());
     const auto form = bytes.first(static_cast<std::size_t>(formEnd));
     LoopDamage found;
-    common::WalkChunks(form, 12, common::ChunkOrder::Iff, [&](const common::WalkedChunk &chunk) {
+    common::WalkChunks(form, 12, common::ChunkOrder::Iff, [&](common::WalkedChunk &chunk) {
         if (chunk.size >= 0x80000000u) {
             found = {LoopKind::Huge, chunk.at, chunk.size};
         } else if (!chunk.Is(form, "BODY") && chunk.ReachesPastImage()) {
             found = {LoopKind::PastForm, chunk.at, chunk.size};
+        }
+        // The decoder reads the 20 bytes of a VHDR's fields and goes on after them, whatever
+        // size the chunk declares.
+        if (chunk.Is(form, "VHDR")) {
+            chunk.resumeAt = std::uint64_t{chunk.Data()} + kVhdrFieldBytes;
         }
         return found.kind == LoopKind::None ? common::WalkOn::Next : common::WalkOn::Stop;
     });
