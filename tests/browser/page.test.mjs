@@ -245,7 +245,12 @@ async function tabTo(page, id, backwards = false) {
 test('keyboard only: pick, choose options, type a text, convert, download', async () => {
   const { page, errors, folder } = await openPage(360);
   await tabTo(page, 'sound');
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
+  // The picker is intercepted before the key opens it: one round trip to the page after asking
+  // puts the interception in place (a key that came first opened a picker nobody saw).
+  const chooserOpened = page.waitForFileChooser();
+  await page.evaluate(() => 0);
+  await page.keyboard.press('Space');
+  const chooser = await chooserOpened;
   await chooser.accept([join(fixtures, 'chime.wav')]);
   await tabTo(page, 'opt-mode');
   await page.keyboard.press('ArrowDown');  // 8-bit PCM
