@@ -104,6 +104,14 @@ class PrepareError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Throws PrepareError(kShrankWhileRead) when `bytes` are a mapped file that was cut short while
+// they were read: what was read of them is then not the file.
+inline void RefuseIfShrunk(const common::ByteImage &bytes) {
+    if (!bytes.Intact()) {
+        throw PrepareError(kShrankWhileRead);
+    }
+}
+
 // A refusal that is the user's request at fault, not the input: a cut that starts past the end
 // of the sound, a fade longer than what remains.
 class PrepareUsageError : public PrepareError {

@@ -541,9 +541,7 @@ PreparedInput PrepareInput(std::span<const std::uint8_t> fileBytes, const Prepar
 PreparedInput PrepareInput(InputFile &&input, const PrepareOptions &options) {
     PreparedInput prepared = Prepare(input.bytes, &input.bytes, options, input.origin);
     // Bytes handed over are the caller's to check when it reads them; these were decoded.
-    if (!input.bytes.Intact()) {
-        throw PrepareError(kShrankWhileRead);
-    }
+    RefuseIfShrunk(input.bytes);
     return prepared;
 }
 

@@ -27,9 +27,7 @@ void SearchPreparedImage(PreparedInput &prepared, Quality quality) {
     }
     const AudioFrames audio = DecodeNativePcm(prepared.image);
     // The image read here is replaced below: a mapped file cut short is refused now.
-    if (!prepared.image.Intact()) {
-        throw PrepareError(kShrankWhileRead);
-    }
+    RefuseIfShrunk(prepared.image);
     if (audio.channels != 1 && audio.channels != 2) {
         throw PrepareError("the searched encoding takes one or two channels");
     }

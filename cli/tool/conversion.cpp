@@ -197,9 +197,7 @@ FittedInput PrepareToFitWatched(prepare::InputFile file, const ConvertOptions &o
     prepare::RunWatched(
         [work] { work->result = PrepareToFit(work->file.bytes, work->file.origin, work->options); },
         name);
-    if (!work->file.bytes.Intact()) {
-        throw prepare::PrepareError(prepare::kShrankWhileRead);
-    }
+    prepare::RefuseIfShrunk(work->file.bytes);
     return std::move(work->result);
 }
 

@@ -183,9 +183,7 @@ std::pair<prepare::InputFile, prepare::PreparedInput> ReadAndPrepare(const Reque
         // The input's bytes stay for the comparison: preparation gets a copy it may keep, made
         // before anything else reads them.
         prepare::InputFile copy{input.bytes, input.origin};
-        if (!input.bytes.Intact()) {
-            throw prepare::PrepareError(prepare::kShrankWhileRead);
-        }
+        prepare::RefuseIfShrunk(input.bytes);
         prepare::PreparedInput prepared = prepare::PrepareWatched(std::move(copy), how, r.input);
         sayRemarks();
         return {std::move(input), std::move(prepared)};
