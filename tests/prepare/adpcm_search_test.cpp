@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/smf_reader.h"
 #include "orucnv/orucnv.h"
+#include "prepare/channel_search.h"
 #include "prepare/searched_image.h"
 #include "prepare/wave_image.h"
 #include "reader/device_messages.h"
@@ -258,6 +260,57 @@ TEST(AdpcmSearchCodesTest, StayTheSameCodeForCode) {
             Fnv1a(SearchSound(sounds[i].samples, sounds[i].channels, SettingsFor(Quality::Best))
                       .codes),
             pinned[i].best);
+    }
+}
+
+struct BuildOutput {
+    std::vector<std::int16_t> samples;
+    std::vector<std::uint8_t> codes;
+    bool operator==(const BuildOutput &) const = default;
+};
+
+// One channel of `sound` through one build of the search.
+BuildOutput SearchWith(const SearchBuild &build, const Sound &sound, unsigned channel, int paths,
+                       std::size_t delay) {
+    const std::size_t count = sound.samples.size() / sound.channels;
+    std::vector<std::uint8_t> parents(2 * delay * static_cast<std::size_t>(paths));
+    std::vector<std::uint8_t> pathCodes(parents.size());
+    // Outputs at the input's stride; the other channel's places stay 0.
+    BuildOutput out{std::vector<std::int16_t>(sound.samples.size()),
+                    std::vector<std::uint8_t>(sound.samples.size())};
+    build.search({sound.samples.data() + channel, count, sound.channels, paths, delay,
+                  parents.data(), pathCodes.data(), out.samples.data() + channel,
+                  out.codes.data() + channel});
+    return out;
+}
+
+// The search is built once per instruction set it has a build for; every build this processor
+// runs must give the portable build's codes and samples, for any number of paths and with
+// decisions taken often.
+TEST(AdpcmSearchCodesTest, EveryBuildGivesThePortableBuildsCodes) {
+    const std::span<const SearchBuild> builds = SearchBuilds();
+    ASSERT_STREQ(builds.front().name, "portable");
+    if (builds.size() == 1) {
+        GTEST_SKIP() << "this processor runs the portable build only";
+    }
+    std::vector<Sound> sounds = Sounds();
+    sounds.push_back({"bench tones", 24000, 1, testing::SearchedTones(20000)});
+    for (const Sound &sound : sounds) {
+        for (unsigned channel = 0; channel < sound.channels; ++channel) {
+            for (const int paths : {1, 3, 8, 16, kMaxPaths}) {
+                for (const std::size_t delay : {std::size_t{512}, std::size_t{5}}) {
+                    SCOPED_TRACE(sound.name + ", channel " + std::to_string(channel) + ", " +
+                                 std::to_string(paths) + " paths, delay " +
+                                 std::to_string(delay));
+                    const BuildOutput portable =
+                        SearchWith(builds.front(), sound, channel, paths, delay);
+                    for (const SearchBuild &build : builds.subspan(1)) {
+                        SCOPED_TRACE(build.name);
+                        EXPECT_TRUE(SearchWith(build, sound, channel, paths, delay) == portable);
+                    }
+                }
+            }
+        }
     }
 }
 
