@@ -658,9 +658,9 @@ class ChannelSearch {
     std::array<Ahead, 2> stagedAhead_{};  // their continuations, by step
     int staging_ = 0;
     int beamSize_ = 0;
-    int best_ = 0;                         // the place of the best path
-    std::size_t decided_ = 0;              // samples whose codes are final
-    std::size_t slot_ = 0;                 // the ring's place for the next sample
+    int best_ = 0;             // the place of the best path
+    std::size_t decided_ = 0;  // samples whose codes are final
+    std::size_t slot_ = 0;     // the ring's place for the next sample
     std::uint8_t *parents_;    // by sample (ring of history_) and path
     std::uint8_t *pathCodes_;  // the same, the code that led there
 };

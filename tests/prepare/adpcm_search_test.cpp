@@ -300,8 +300,7 @@ TEST(AdpcmSearchCodesTest, EveryBuildGivesThePortableBuildsCodes) {
             for (const int paths : {1, 3, 8, 16, kMaxPaths}) {
                 for (const std::size_t delay : {std::size_t{512}, std::size_t{5}}) {
                     SCOPED_TRACE(sound.name + ", channel " + std::to_string(channel) + ", " +
-                                 std::to_string(paths) + " paths, delay " +
-                                 std::to_string(delay));
+                                 std::to_string(paths) + " paths, delay " + std::to_string(delay));
                     const BuildOutput portable =
                         SearchWith(builds.front(), sound, channel, paths, delay);
                     for (const SearchBuild &build : builds.subspan(1)) {
