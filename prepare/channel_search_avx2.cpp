@@ -7,7 +7,7 @@
 namespace orucnv::prepare {
 
 void SearchChannelAvx2(const ChannelJob &job) noexcept {
-    RunChannelSearch(job);
+    RunChannelSearch<8>(job);
 }
 
 }  // namespace orucnv::prepare

@@ -34,59 +34,77 @@ constexpr std::int32_t NextStep(std::int32_t step, std::int32_t m) noexcept {
     return std::min(std::max((step * multiplier) >> 8, kStartStep), kMaxStep);
 }
 
-// Four 32-bit lanes. The compilers' generic vectors: SSE2 registers on x86, whatever the
-// target has elsewhere, plain scalar code where it has nothing.
-using Lanes = std::int32_t __attribute__((vector_size(16)));
-using UnsignedLanes = std::uint32_t __attribute__((vector_size(16)));
+// N 32-bit lanes. The compilers' generic vectors: SSE2 registers on x86 (AVX2 registers for
+// eight lanes in the AVX2 build), whatever the target has elsewhere, plain scalar code where
+// it has nothing.
+template <int N>
+struct LanesOf;
+template <>
+struct LanesOf<4> {
+    using Signed = std::int32_t __attribute__((vector_size(16)));
+    using Unsigned = std::uint32_t __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<8> {
+    using Signed = std::int32_t __attribute__((vector_size(32)));
+    using Unsigned = std::uint32_t __attribute__((vector_size(32)));
+};
+using Lanes = LanesOf<4>::Signed;
+using UnsignedLanes = LanesOf<4>::Unsigned;
 
-inline Lanes Select(Lanes when, Lanes a, Lanes b) noexcept {
+template <typename V>
+inline V Select(V when, V a, V b) noexcept {
     return (a & when) | (b & ~when);
 }
 
-inline Lanes Min(Lanes a, std::int32_t b) noexcept {
-    const Lanes bs = Lanes{} + b;
+template <typename V>
+inline V Min(V a, std::int32_t b) noexcept {
+    const V bs = V{} + b;
     return Select(a < bs, a, bs);
 }
-inline Lanes Max(Lanes a, std::int32_t b) noexcept {
-    const Lanes bs = Lanes{} + b;
+template <typename V>
+inline V Max(V a, std::int32_t b) noexcept {
+    const V bs = V{} + b;
     return Select(a > bs, a, bs);
 }
 
 // The next step in every lane, the magnitude's bits given as masks (all ones when set):
 // 230, 307, 409, 512 and 614 over 256 for magnitudes 0-3, 4, 5, 6 and 7.
-inline Lanes NextStepLanes(Lanes step, Lanes b2, Lanes b1, Lanes b0) noexcept {
-    const Lanes b21 = b2 & b1;
-    const Lanes multiplier =
+template <typename V>
+inline V NextStepLanes(V step, V b2, V b1, V b0) noexcept {
+    const V b21 = b2 & b1;
+    const V multiplier =
         230 + (77 & b2) + (102 & (b2 & (b1 | b0))) + (103 & b21) + (102 & (b21 & b0));
     return Min(Max((step * multiplier) >> 8, kStartStep), kMaxStep);
 }
 
 // The nearest code for x in every lane, as the library's encoder picks it (magnitude
 // min(7, |d| / q), q a quarter of the step, by three comparisons): moves each state on to the
-// one after it and gives its squared error. Without branches or look-ups, four at a time.
-inline UnsignedLanes NearestLanes(std::int32_t x, Lanes &predictor, Lanes &step,
-                                  Lanes &code) noexcept {
-    const Lanes s = step;
-    const Lanes q = s >> 2;
-    const Lanes d = x - predictor;
-    const Lanes negative = d >> 31;
-    const Lanes magnitude = (d ^ negative) - negative;
-    const Lanes b2 = magnitude >= (q << 2);
-    const Lanes r2 = magnitude - ((q << 2) & b2);
-    const Lanes b1 = r2 >= (q << 1);
-    const Lanes r1 = r2 - ((q << 1) & b1);
-    const Lanes b0 = r1 >= q;
-    const Lanes delta = (s >> 3) + (s & b2) + ((s >> 1) & b1) + ((s >> 2) & b0);
+// one after it and gives its squared error. Without branches or look-ups, N at a time.
+template <int N, typename V = typename LanesOf<N>::Signed,
+          typename U = typename LanesOf<N>::Unsigned>
+inline U NearestLanes(std::int32_t x, V &predictor, V &step, V &code) noexcept {
+    const V s = step;
+    const V q = s >> 2;
+    const V d = x - predictor;
+    const V negative = d >> 31;
+    const V magnitude = (d ^ negative) - negative;
+    const V b2 = magnitude >= (q << 2);
+    const V r2 = magnitude - ((q << 2) & b2);
+    const V b1 = r2 >= (q << 1);
+    const V r1 = r2 - ((q << 1) & b1);
+    const V b0 = r1 >= q;
+    const V delta = (s >> 3) + (s & b2) + ((s >> 1) & b1) + ((s >> 2) & b0);
     predictor = Select(negative, Max(predictor - delta, -32768), Min(predictor + delta, 32767));
     step = NextStepLanes(s, b2, b1, b0);
     code = (negative & 8) | (b2 & 4) | (b1 & 2) | (b0 & 1);
-    const auto e = std::bit_cast<UnsignedLanes>(x - predictor);
+    const auto e = std::bit_cast<U>(x - predictor);
     return e * e;  // at most 65535 squared: fits 32 bits
 }
 
-template <typename T>
-inline Lanes LoadLanes(const T *from) noexcept {
-    Lanes lanes;
+template <typename V = Lanes, typename T>
+inline V LoadLanes(const T *from) noexcept {
+    V lanes;
     std::memcpy(&lanes, from, sizeof lanes);
     return lanes;
 }
@@ -351,8 +369,13 @@ class Selection {
     std::int64_t bar_ = std::numeric_limits<std::int64_t>::max();
 };
 
-// The search of one channel, with its working memory made once.
+// The search of one channel, with its working memory made once. The continuations of the
+// staged codes are worked out kGroup at a time: as wide as the build's vectors.
+template <int kGroup>
 class ChannelSearch {
+    using Group = typename LanesOf<kGroup>::Signed;
+    using GroupUnsigned = typename LanesOf<kGroup>::Unsigned;
+
   public:
     explicit ChannelSearch(const ChannelJob &job)
         : input_(job.input),
@@ -390,7 +413,7 @@ class ChannelSearch {
         Lanes step = Lanes{} + kStartStep;
         for (std::size_t i = 0; i < 2 && i < count_; ++i) {
             Lanes code;
-            ahead.error[i] = NearestLanes(Sample(i), predictor, step, code)[0];
+            ahead.error[i] = NearestLanes<4>(Sample(i), predictor, step, code)[0];
             ahead.predictor[i] = predictor[0];
             ahead.step[i] = step[0];
             ahead.code[i] = static_cast<std::uint8_t>(code[0]);
@@ -422,34 +445,34 @@ class ChannelSearch {
         const int ahead = static_cast<int>(std::min<std::size_t>(count_ - 1 - t, 2));
         const std::int32_t x1 = ahead > 0 ? Sample(t + 1) : 0;
         const std::int32_t x2 = ahead > 1 ? Sample(t + 2) : 0;
-        const UnsignedLanes use1 = UnsignedLanes{} + (ahead > 0 ? 0xFFFFFFFFu : 0u);
-        const UnsignedLanes use2 = UnsignedLanes{} + (ahead > 1 ? 0xFFFFFFFFu : 0u);
+        const GroupUnsigned use1 = GroupUnsigned{} + (ahead > 0 ? 0xFFFFFFFFu : 0u);
+        const GroupUnsigned use2 = GroupUnsigned{} + (ahead > 1 ? 0xFFFFFFFFu : 0u);
         const int n = staging_;
-        // Over whole groups of four; the places past the staged ones hold stale but harmless
+        // Over whole groups of kGroup; the places past the staged ones hold stale but harmless
         // values (the arrays have room). A nearest code's state and the first step of its
         // continuation were worked out the sample before, with its parent's continuation.
-        for (auto k = static_cast<std::size_t>(from) & ~std::size_t{3};
-             k < static_cast<std::size_t>(n); k += 4) {
-            Lanes predictor;
-            Lanes step;
+        for (auto k = static_cast<std::size_t>(from) / kGroup * kGroup;
+             k < static_cast<std::size_t>(n); k += kGroup) {
+            Group predictor;
+            Group step;
             if (first) {
-                predictor = LoadLanes(&stagedAhead_[0].predictor[k]);
-                step = LoadLanes(&stagedAhead_[0].step[k]);
+                predictor = LoadLanes<Group>(&stagedAhead_[0].predictor[k]);
+                step = LoadLanes<Group>(&stagedAhead_[0].step[k]);
             } else {
-                const Lanes m = LoadLanes(&stagedCode_[k]) & 7;
-                step = NextStepLanes(LoadLanes(&stagedParentStep_[k]), -((m >> 2) & 1),
+                const Group m = LoadLanes<Group>(&stagedCode_[k]) & 7;
+                step = NextStepLanes(LoadLanes<Group>(&stagedParentStep_[k]), -((m >> 2) & 1),
                                      -((m >> 1) & 1), -(m & 1));
                 StoreLanes(&stagedStep_[k], step);
-                predictor = LoadLanes(&stagedPredictor_[k]);
-                Lanes code;
-                const UnsignedLanes e = NearestLanes(x1, predictor, step, code) & use1;
+                predictor = LoadLanes<Group>(&stagedPredictor_[k]);
+                Group code;
+                const GroupUnsigned e = NearestLanes<kGroup>(x1, predictor, step, code) & use1;
                 StoreLanes(&stagedAhead_[0].predictor[k], predictor);
                 StoreLanes(&stagedAhead_[0].step[k], step);
                 StoreLanes(&stagedAhead_[0].error[k], e);
                 StoreLanes(&stagedAhead_[0].code[k], code);
             }
-            Lanes code;
-            const UnsignedLanes e = NearestLanes(x2, predictor, step, code) & use2;
+            Group code;
+            const GroupUnsigned e = NearestLanes<kGroup>(x2, predictor, step, code) & use2;
             StoreLanes(&stagedAhead_[1].predictor[k], predictor);
             StoreLanes(&stagedAhead_[1].step[k], step);
             StoreLanes(&stagedAhead_[1].error[k], e);
@@ -682,8 +705,9 @@ void DecodeCodes(const std::uint8_t *codes, std::size_t count, std::size_t strid
 }
 
 // The search, then the samples its codes decode to.
-inline void RunChannelSearch(const ChannelJob &job) noexcept {
-    ChannelSearch(job).Run();
+template <int kGroup>
+void RunChannelSearch(const ChannelJob &job) noexcept {
+    ChannelSearch<kGroup>(job).Run();
     DecodeCodes(job.codes, job.count, job.stride, job.samples);
 }
 

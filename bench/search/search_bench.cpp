@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "prepare/adpcm_search.h"
+#include "prepare/channel_search.h"
 #include "tests/support/heap_meter.h"
 #include "tests/support/searched_tones.h"
 
@@ -37,7 +38,42 @@ void BM_Search(benchmark::State &state) {
     state.counters["working_KiB"] = static_cast<double>(extra) / 1024.0;
 }
 
+// One channel through each build of the search this processor runs (portable, avx2), in
+// turns, so the two are compared under the same conditions.
+void BM_SearchBuild(benchmark::State &state) {
+    const auto builds = orucnv::prepare::SearchBuilds();
+    const auto which = static_cast<std::size_t>(state.range(0));
+    if (which >= builds.size()) {
+        state.SkipWithError("this processor does not run that build");
+        return;
+    }
+    const int paths = static_cast<int>(state.range(1));
+    const auto count = static_cast<std::size_t>(state.range(2) * kSamplesPerSecond);
+    const std::vector<std::int16_t> input = orucnv::testing::SearchedTones(count);
+    const std::size_t delay = orucnv::prepare::SearchSettings{}.decisionDelay;
+    std::vector<std::uint8_t> parents(2 * delay * static_cast<std::size_t>(paths));
+    std::vector<std::uint8_t> pathCodes(parents.size());
+    std::vector<std::int16_t> samples(count);
+    std::vector<std::uint8_t> codes(count);
+    for (auto _ : state) {
+        builds[which].search({input.data(), count, 1, paths, delay, parents.data(),
+                              pathCodes.data(), samples.data(), codes.data()});
+        benchmark::DoNotOptimize(codes.data());
+    }
+    state.SetLabel(builds[which].name);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
+
+BENCHMARK(BM_SearchBuild)
+    ->ArgNames({"build", "paths", "seconds"})
+    ->ArgsProduct({{0, 1}, {8, 16}, {60}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_Search)
     ->ArgNames({"paths", "channels", "seconds"})
