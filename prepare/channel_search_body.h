@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "prepare/channel_search.h"
 
@@ -179,28 +180,6 @@ inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int
     beside.passes = inside & usable & (beside.error < (UnsignedLanes{} + room));
     return beside;
 }
-
-// The nearest-code continuation of a state over the next two samples: the state after each
-// code, its squared error (0 past the end) and the code.
-struct Continuation {
-    std::array<std::int32_t, 2> predictor;
-    std::array<std::int32_t, 2> step;
-    std::array<std::uint32_t, 2> error;
-    std::array<std::uint8_t, 2> code;
-};
-
-struct Candidate {
-    std::int64_t score;  // error so far plus the continuation's
-    std::int64_t error;  // error so far
-    std::int32_t predictor;
-    std::int32_t step;
-    std::uint8_t parent;  // the path it extends
-    std::uint8_t code;
-    // The nearest code for the next sample from here is the first code of the continuation:
-    // the next sample's nearest candidate from this path takes it from there, and its own
-    // continuation starts with this one's second code.
-    Continuation ahead;
-};
 
 // A decoder state in 32 bits: the predictor's 16 bits above the step's (at most 24576, so
 // never 0xFFFF).
@@ -390,8 +369,7 @@ class ChannelSearch {
           pathCodes_(job.pathCodes) {}
 
     void Run() {
-        beam_[0] = {0, 0, 0, kStartStep, 0, 0, StartContinuation()};
-        beamSize_ = 1;
+        StartBeam();
         for (std::size_t t = 0; t < count_; ++t) {
             Advance(t);
             if (t + 1 - decided_ == history_) {
@@ -406,32 +384,51 @@ class ChannelSearch {
   private:
     std::int32_t Sample(std::size_t t) const noexcept { return input_[t * stride_]; }
 
-    // The continuation of the start state over the first two samples.
-    Continuation StartContinuation() const noexcept {
-        Continuation ahead{};
+    // One path, in the start state, with its continuation over the first two samples (0 past
+    // the end).
+    void StartBeam() noexcept {
+        StagedCodes &start = *kept_;
+        start.error[0] = 0;
+        start.predictor[0] = 0;
+        start.step[0] = kStartStep;
         Lanes predictor{};
         Lanes step = Lanes{} + kStartStep;
-        for (std::size_t i = 0; i < 2 && i < count_; ++i) {
-            Lanes code;
-            ahead.error[i] = NearestLanes<4>(Sample(i), predictor, step, code)[0];
-            ahead.predictor[i] = predictor[0];
-            ahead.step[i] = step[0];
-            ahead.code[i] = static_cast<std::uint8_t>(code[0]);
+        for (std::size_t i = 0; i < 2; ++i) {
+            Ahead &ahead = start.ahead[i];
+            ahead.error[0] = 0;
+            ahead.predictor[0] = 0;
+            ahead.step[0] = 0;
+            ahead.code[0] = 0;
+            if (i < count_) {
+                Lanes code;
+                ahead.error[0] = NearestLanes<4>(Sample(i), predictor, step, code)[0];
+                ahead.predictor[0] = predictor[0];
+                ahead.step[0] = step[0];
+                ahead.code[0] = code[0];
+            }
         }
-        return ahead;
+        keptAt_[0] = 0;
+        base_ = 0;
+        beamSize_ = 1;
     }
+
+    // Where the kept path `path` is among the codes staged the sample before, and its error
+    // so far relative to the best kept one's.
+    std::size_t KeptAt(int path) const noexcept { return keptAt_[static_cast<std::size_t>(path)]; }
+    std::int64_t KeptError(std::size_t at) const noexcept { return kept_->error[at] - base_; }
 
     // Keeps the code from `path` that leads to `predictor` with the error so far `error`
     // when `keep` is set, without a branch: its place is written either way, and taken only
     // then. Flush ranks and offers the kept ones.
     void Stage(bool keep, int path, std::uint32_t code, std::int32_t predictor,
                std::int64_t error) noexcept {
+        StagedCodes &staged = *staged_;
         const auto at = static_cast<std::size_t>(staging_);
-        stagedError_[at] = error;
-        stagedPredictor_[at] = predictor;
-        stagedParentStep_[at] = beam_[static_cast<std::size_t>(path)].step;
-        stagedCode_[at] = static_cast<std::int32_t>(code);
-        stagedPath_[at] = static_cast<std::uint8_t>(path);
+        staged.error[at] = error;
+        staged.predictor[at] = predictor;
+        staged.parentStep[at] = kept_->step[KeptAt(path)];
+        staged.code[at] = static_cast<std::int32_t>(code);
+        staged.path[at] = static_cast<std::uint8_t>(path);
         staging_ += keep;
     }
 
@@ -448,6 +445,7 @@ class ChannelSearch {
         const GroupUnsigned use1 = GroupUnsigned{} + (ahead > 0 ? 0xFFFFFFFFu : 0u);
         const GroupUnsigned use2 = GroupUnsigned{} + (ahead > 1 ? 0xFFFFFFFFu : 0u);
         const int n = staging_;
+        StagedCodes &staged = *staged_;
         // Over whole groups of kGroup; the places past the staged ones hold stale but harmless
         // values (the arrays have room). A nearest code's state and the first step of its
         // continuation were worked out the sample before, with its parent's continuation.
@@ -456,27 +454,27 @@ class ChannelSearch {
             Group predictor;
             Group step;
             if (first) {
-                predictor = LoadLanes<Group>(&stagedAhead_[0].predictor[k]);
-                step = LoadLanes<Group>(&stagedAhead_[0].step[k]);
+                predictor = LoadLanes<Group>(&staged.ahead[0].predictor[k]);
+                step = LoadLanes<Group>(&staged.ahead[0].step[k]);
             } else {
-                const Group m = LoadLanes<Group>(&stagedCode_[k]) & 7;
-                step = NextStepLanes(LoadLanes<Group>(&stagedParentStep_[k]), -((m >> 2) & 1),
+                const Group m = LoadLanes<Group>(&staged.code[k]) & 7;
+                step = NextStepLanes(LoadLanes<Group>(&staged.parentStep[k]), -((m >> 2) & 1),
                                      -((m >> 1) & 1), -(m & 1));
-                StoreLanes(&stagedStep_[k], step);
-                predictor = LoadLanes<Group>(&stagedPredictor_[k]);
+                StoreLanes(&staged.step[k], step);
+                predictor = LoadLanes<Group>(&staged.predictor[k]);
                 Group code;
                 const GroupUnsigned e = NearestLanes<kGroup>(x1, predictor, step, code) & use1;
-                StoreLanes(&stagedAhead_[0].predictor[k], predictor);
-                StoreLanes(&stagedAhead_[0].step[k], step);
-                StoreLanes(&stagedAhead_[0].error[k], e);
-                StoreLanes(&stagedAhead_[0].code[k], code);
+                StoreLanes(&staged.ahead[0].predictor[k], predictor);
+                StoreLanes(&staged.ahead[0].step[k], step);
+                StoreLanes(&staged.ahead[0].error[k], e);
+                StoreLanes(&staged.ahead[0].code[k], code);
             }
             Group code;
             const GroupUnsigned e = NearestLanes<kGroup>(x2, predictor, step, code) & use2;
-            StoreLanes(&stagedAhead_[1].predictor[k], predictor);
-            StoreLanes(&stagedAhead_[1].step[k], step);
-            StoreLanes(&stagedAhead_[1].error[k], e);
-            StoreLanes(&stagedAhead_[1].code[k], code);
+            StoreLanes(&staged.ahead[1].predictor[k], predictor);
+            StoreLanes(&staged.ahead[1].step[k], step);
+            StoreLanes(&staged.ahead[1].error[k], e);
+            StoreLanes(&staged.ahead[1].code[k], code);
         }
         if (first) {
             selection_.OfferFirst(n, [this](int i) { return StagedOffer(i); });
@@ -491,29 +489,15 @@ class ChannelSearch {
 
     std::int64_t StagedScore(int i) const noexcept {
         const auto k = static_cast<std::size_t>(i);
-        return stagedError_[k] + static_cast<std::int64_t>(stagedAhead_[0].error[k]) +
-               static_cast<std::int64_t>(stagedAhead_[1].error[k]);
+        const StagedCodes &staged = *staged_;
+        return staged.error[k] + static_cast<std::int64_t>(staged.ahead[0].error[k]) +
+               static_cast<std::int64_t>(staged.ahead[1].error[k]);
     }
 
     Offered StagedOffer(int i) const noexcept {
         const auto k = static_cast<std::size_t>(i);
-        return {StagedScore(i), StateKey(stagedPredictor_[k], stagedStep_[k]),
+        return {StagedScore(i), StateKey(staged_->predictor[k], staged_->step[k]),
                 static_cast<std::uint16_t>(i)};
-    }
-
-    Candidate StagedCandidate(int i) const noexcept {
-        const auto k = static_cast<std::size_t>(i);
-        Continuation ahead;
-        for (std::size_t step = 0; step < 2; ++step) {
-            const Ahead &a = stagedAhead_[step];
-            ahead.predictor[step] = a.predictor[k];
-            ahead.step[step] = a.step[k];
-            ahead.error[step] = a.error[k];
-            ahead.code[step] = static_cast<std::uint8_t>(a.code[k]);
-        }
-        return {StagedScore(i), stagedError_[k], stagedPredictor_[k],
-                stagedStep_[k], stagedPath_[k],  static_cast<std::uint8_t>(stagedCode_[k]),
-                ahead};
     }
 
     // The nearest code of each path, as the path's continuation has it, is staged first, so
@@ -521,19 +505,22 @@ class ChannelSearch {
     void StageNearest() noexcept {
         for (int path = 0; path < beamSize_; ++path) {
             const auto k = static_cast<std::size_t>(path);
-            const Candidate &from = beam_[k];
-            const std::uint32_t code = from.ahead.code[0];
+            const std::size_t from = KeptAt(path);
+            const Ahead &next = kept_->ahead[0];
+            const Ahead &after = kept_->ahead[1];
+            const auto code = static_cast<std::uint32_t>(next.code[from]);
             const int centre =
                 (code & 8) != 0 ? 7 - static_cast<int>(code & 7) : 8 + static_cast<int>(code);
             centre_[k] = static_cast<std::uint8_t>(centre);
             const auto at = static_cast<std::size_t>(staging_);
-            Stage(!dropped_[k], path, code, from.ahead.predictor[0],
-                  from.error + from.ahead.error[0]);
-            stagedStep_[at] = from.ahead.step[0];
-            stagedAhead_[0].predictor[at] = from.ahead.predictor[1];
-            stagedAhead_[0].step[at] = from.ahead.step[1];
-            stagedAhead_[0].error[at] = from.ahead.error[1];
-            stagedAhead_[0].code[at] = from.ahead.code[1];
+            Stage(!dropped_[k], path, code, next.predictor[from],
+                  KeptError(from) + next.error[from]);
+            StagedCodes &staged = *staged_;
+            staged.step[at] = next.step[from];
+            staged.ahead[0].predictor[at] = after.predictor[from];
+            staged.ahead[0].step[at] = after.step[from];
+            staged.ahead[0].error[at] = after.error[from];
+            staged.ahead[0].code[at] = after.code[from];
         }
     }
 
@@ -557,12 +544,13 @@ class ChannelSearch {
             // (every square is below 0xFFFFFFFF). The bar may be the largest value: the
             // difference is only taken when it cannot overflow (errors so far are relative to
             // the best path's, far from either limit).
-            const Candidate &from = beam_[k];
-            const std::int64_t error = from.error;
+            const std::size_t from = KeptAt(path);
+            const std::int64_t error = KeptError(from);
             const auto room = static_cast<std::uint32_t>(
                 bar - 0xFFFFFFFF > error ? 0xFFFFFFFF : std::max<std::int64_t>(bar - error, 0));
             const int centre = centre_[k];
-            const Beside beside = EvaluateBeside(x, from.predictor, from.step, centre, room);
+            const Beside beside =
+                EvaluateBeside(x, kept_->predictor[from], kept_->step[from], centre, room);
             for (std::size_t lane = 0; lane < 2; ++lane) {
                 Stage(beside.passes[lane] != 0, path, CodeAt((centre + (lane == 0 ? -1 : 1)) & 15),
                       beside.predictor[lane], error + beside.error[lane]);
@@ -585,12 +573,13 @@ class ChannelSearch {
     // Stages the code at `place` of `path` when it is usable and its squared error is below
     // `room`.
     bool StageIfPasses(std::int32_t x, int path, std::uint32_t room, int place) noexcept {
-        const Candidate &from = beam_[static_cast<std::size_t>(path)];
+        const std::size_t from = KeptAt(path);
         bool usable = false;
-        const std::int32_t predictor = DecodeAt(from.predictor, from.step, place, usable);
+        const std::int32_t predictor =
+            DecodeAt(kept_->predictor[from], kept_->step[from], place, usable);
         const std::uint32_t e = Square(x, predictor);
         const bool passes = usable && e < room;
-        Stage(passes, path, CodeAt(place), predictor, from.error + e);
+        Stage(passes, path, CodeAt(place), predictor, KeptError(from) + e);
         return passes;
     }
 
@@ -601,22 +590,24 @@ class ChannelSearch {
         const int nearest = staging_;
         StageOthers(t);
         Flush(t, nearest);
-        // Errors are kept relative to the best path's, so no sum can overflow however long the
-        // sound.
+        // The kept paths stay where they were staged, and the next sample stages into the
+        // other buffer. Errors are taken relative to the best path's, so no sum can overflow
+        // however long the sound.
         best_ = selection_.Best();
-        const std::int64_t base = stagedError_[selection_.Place(best_)];
+        const StagedCodes &staged = *staged_;
+        base_ = staged.error[selection_.Place(best_)];
         const std::size_t row = slot_ * static_cast<std::size_t>(paths_);
         slot_ = slot_ + 1 == history_ ? 0 : slot_ + 1;
         beamSize_ = selection_.Size();
         for (int i = 0; i < beamSize_; ++i) {
-            Candidate c = StagedCandidate(static_cast<int>(selection_.Place(i)));
-            c.error -= base;
-            c.score -= base;
-            beam_[static_cast<std::size_t>(i)] = c;
-            dropped_[static_cast<std::size_t>(i)] = false;
-            parents_[row + static_cast<std::size_t>(i)] = c.parent;
-            pathCodes_[row + static_cast<std::size_t>(i)] = c.code;
+            const auto k = static_cast<std::size_t>(i);
+            const std::size_t at = selection_.Place(i);
+            keptAt_[k] = static_cast<std::uint16_t>(at);
+            dropped_[k] = false;
+            parents_[row + k] = staged.path[at];
+            pathCodes_[row + k] = static_cast<std::uint8_t>(staged.code[at]);
         }
+        std::swap(staged_, kept_);
         staging_ = 0;
     }
 
@@ -661,24 +652,35 @@ class ChannelSearch {
     std::size_t history_;  // samples of parents and codes kept: twice the decision delay
     std::uint8_t *codes_;
     Selection selection_;
-    std::array<Candidate, kMaxPaths> beam_{};
     std::array<bool, kMaxPaths> dropped_{};
     std::array<std::uint8_t, kMaxPaths> centre_{};  // the place of each path's nearest code
     // Codes waiting for their rank, side by side: their error so far, state, parent's step,
-    // code, path and continuations.
-    std::array<std::int64_t, 16 * kMaxPaths + 8> stagedError_{};
-    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedPredictor_{};
-    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedParentStep_{};
-    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedStep_{};
-    std::array<std::int32_t, 16 * kMaxPaths + 8> stagedCode_{};
-    std::array<std::uint8_t, 16 * kMaxPaths + 8> stagedPath_{};
+    // code, path and continuations (the state after the nearest code for each of the next
+    // two samples, its squared error, 0 past the end, and the code). The next sample's
+    // nearest candidate from a kept one is its continuation's first step, so it is neither
+    // decoded nor ranked from scratch, and its own continuation starts with the second.
     struct Ahead {
         std::array<std::int32_t, 16 * kMaxPaths + 8> predictor;
         std::array<std::int32_t, 16 * kMaxPaths + 8> step;
         std::array<std::uint32_t, 16 * kMaxPaths + 8> error;
         std::array<std::int32_t, 16 * kMaxPaths + 8> code;
     };
-    std::array<Ahead, 2> stagedAhead_{};  // their continuations, by step
+    struct StagedCodes {
+        std::array<std::int64_t, 16 * kMaxPaths + 8> error;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> predictor;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> parentStep;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> step;
+        std::array<std::int32_t, 16 * kMaxPaths + 8> code;
+        std::array<std::uint8_t, 16 * kMaxPaths + 8> path;
+        std::array<Ahead, 2> ahead;  // by step
+    };
+    // Two buffers: the one being staged, and the one the kept paths were staged in the
+    // sample before, where they stay.
+    std::array<StagedCodes, 2> buffers_{};
+    StagedCodes *staged_ = &buffers_[0];
+    StagedCodes *kept_ = &buffers_[1];
+    std::array<std::uint16_t, kMaxPaths> keptAt_{};  // each kept path's place in *kept_
+    std::int64_t base_ = 0;  // the best kept path's error so far, which the others' are taken from
     int staging_ = 0;
     int beamSize_ = 0;
     int best_ = 0;             // the place of the best path
