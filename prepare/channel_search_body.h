@@ -155,6 +155,7 @@ struct Beside {
     Lanes predictor;
     UnsignedLanes error;
     Lanes passes;
+    Lanes code;
 };
 
 inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int centre,
@@ -178,6 +179,7 @@ inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int
     const Lanes usable =
         Select(negative, predictor - Max(low, 1) >= -32768, predictor + low <= 32767);
     beside.passes = inside & usable & (beside.error < (UnsignedLanes{} + room));
+    beside.code = m | (negative & 8);
     return beside;
 }
 
@@ -417,16 +419,16 @@ class ChannelSearch {
     std::size_t KeptAt(int path) const noexcept { return keptAt_[static_cast<std::size_t>(path)]; }
     std::int64_t KeptError(std::size_t at) const noexcept { return kept_->error[at] - base_; }
 
-    // Keeps the code from `path` that leads to `predictor` with the error so far `error`
-    // when `keep` is set, without a branch: its place is written either way, and taken only
-    // then. Flush ranks and offers the kept ones.
-    void Stage(bool keep, int path, std::uint32_t code, std::int32_t predictor,
-               std::int64_t error) noexcept {
+    // Keeps the code from `path` (whose step is `parentStep`) that leads to `predictor` with
+    // the error so far `error` when `keep` is set, without a branch: its place is written
+    // either way, and taken only then. Flush ranks and offers the kept ones.
+    void Stage(bool keep, int path, std::int32_t parentStep, std::uint32_t code,
+               std::int32_t predictor, std::int64_t error) noexcept {
         StagedCodes &staged = *staged_;
         const auto at = static_cast<std::size_t>(staging_);
         staged.error[at] = error;
         staged.predictor[at] = predictor;
-        staged.parentStep[at] = kept_->step[KeptAt(path)];
+        staged.parentStep[at] = parentStep;
         staged.code[at] = static_cast<std::int32_t>(code);
         staged.path[at] = static_cast<std::uint8_t>(path);
         staging_ += keep;
@@ -513,7 +515,7 @@ class ChannelSearch {
                 (code & 8) != 0 ? 7 - static_cast<int>(code & 7) : 8 + static_cast<int>(code);
             centre_[k] = static_cast<std::uint8_t>(centre);
             const auto at = static_cast<std::size_t>(staging_);
-            Stage(!dropped_[k], path, code, next.predictor[from],
+            Stage(!dropped_[k], path, kept_->step[from], code, next.predictor[from],
                   KeptError(from) + next.error[from]);
             StagedCodes &staged = *staged_;
             staged.step[at] = next.step[from];
@@ -549,20 +551,23 @@ class ChannelSearch {
             const auto room = static_cast<std::uint32_t>(
                 bar - 0xFFFFFFFF > error ? 0xFFFFFFFF : std::max<std::int64_t>(bar - error, 0));
             const int centre = centre_[k];
-            const Beside beside =
-                EvaluateBeside(x, kept_->predictor[from], kept_->step[from], centre, room);
+            const std::int32_t step = kept_->step[from];
+            const Beside beside = EvaluateBeside(x, kept_->predictor[from], step, centre, room);
             for (std::size_t lane = 0; lane < 2; ++lane) {
-                Stage(beside.passes[lane] != 0, path, CodeAt((centre + (lane == 0 ? -1 : 1)) & 15),
-                      beside.predictor[lane], error + beside.error[lane]);
+                Stage(beside.passes[lane] != 0, path, step,
+                      static_cast<std::uint32_t>(beside.code[lane]), beside.predictor[lane],
+                      error + beside.error[lane]);
             }
             if (beside.passes[2] != 0) {
-                Stage(true, path, CodeAt(centre - 2), beside.predictor[2], error + beside.error[2]);
+                Stage(true, path, step, static_cast<std::uint32_t>(beside.code[2]),
+                      beside.predictor[2], error + beside.error[2]);
                 for (int place = centre - 3; place >= 0 && StageIfPasses(x, path, room, place);
                      --place) {
                 }
             }
             if (beside.passes[3] != 0) {
-                Stage(true, path, CodeAt(centre + 2), beside.predictor[3], error + beside.error[3]);
+                Stage(true, path, step, static_cast<std::uint32_t>(beside.code[3]),
+                      beside.predictor[3], error + beside.error[3]);
                 for (int place = centre + 3; place <= 15 && StageIfPasses(x, path, room, place);
                      ++place) {
                 }
@@ -579,7 +584,7 @@ class ChannelSearch {
             DecodeAt(kept_->predictor[from], kept_->step[from], place, usable);
         const std::uint32_t e = Square(x, predictor);
         const bool passes = usable && e < room;
-        Stage(passes, path, CodeAt(place), predictor, KeptError(from) + e);
+        Stage(passes, path, kept_->step[from], CodeAt(place), predictor, KeptError(from) + e);
         return passes;
     }
 
@@ -699,8 +704,10 @@ void DecodeCodes(const std::uint8_t *codes, std::size_t count, std::size_t strid
         const std::uint8_t code = codes[t * stride];
         const std::int32_t m = code & 7;
         const std::int32_t delta = Difference(step, m);
-        predictor =
-            (code & 8) ? std::max(predictor - delta, -32768) : std::min(predictor + delta, 32767);
+        // The sign is as likely either way: a select, not a branch.
+        const std::int32_t negative = -static_cast<std::int32_t>((code >> 3) & 1);
+        predictor = (std::max(predictor - delta, -32768) & negative) |
+                    (std::min(predictor + delta, 32767) & ~negative);
         step = NextStep(step, m);
         samples[t * stride] = static_cast<std::int16_t>(predictor);
     }
