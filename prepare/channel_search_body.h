@@ -158,15 +158,49 @@ struct Beside {
     Lanes code;
 };
 
+// What the places centre - 1, centre + 1, centre - 2 and centre + 2 are, for each centre:
+// whether they exist, their sign and magnitude bits as masks, and their codes.
+struct BesideShape {
+    std::array<std::int32_t, 4> inside;
+    std::array<std::int32_t, 4> negative;
+    std::array<std::int32_t, 4> b2;
+    std::array<std::int32_t, 4> b1;
+    std::array<std::int32_t, 4> b0;
+    std::array<std::int32_t, 4> code;
+};
+
+constexpr BesideShape ShapeBeside(int centre) noexcept {
+    BesideShape shape{};
+    constexpr std::array<int, 4> kOffsets = {-1, 1, -2, 2};
+    for (int lane = 0; lane < 4; ++lane) {
+        const int place = centre + kOffsets[static_cast<std::size_t>(lane)];
+        const int negative = -static_cast<int>(place < 8);
+        const int m = ((place - 8) ^ negative) & 7;
+        shape.inside[static_cast<std::size_t>(lane)] = -static_cast<int>(place >= 0 && place <= 15);
+        shape.negative[static_cast<std::size_t>(lane)] = negative;
+        shape.b2[static_cast<std::size_t>(lane)] = -((m >> 2) & 1);
+        shape.b1[static_cast<std::size_t>(lane)] = -((m >> 1) & 1);
+        shape.b0[static_cast<std::size_t>(lane)] = -(m & 1);
+        shape.code[static_cast<std::size_t>(lane)] = m | (negative & 8);
+    }
+    return shape;
+}
+
+constexpr auto kBesideShapes = [] {
+    std::array<BesideShape, 16> shapes{};
+    for (int centre = 0; centre < 16; ++centre) {
+        shapes[static_cast<std::size_t>(centre)] = ShapeBeside(centre);
+    }
+    return shapes;
+}();
+
 inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int centre,
                              std::uint32_t room) noexcept {
-    const Lanes place = centre + Lanes{-1, 1, -2, 2};
-    const Lanes inside = (place >= 0) & (place <= 15);
-    const Lanes negative = place < 8;
-    const Lanes m = ((place - 8) ^ negative) & 7;
-    const Lanes b2 = -((m >> 2) & 1);
-    const Lanes b1 = -((m >> 1) & 1);
-    const Lanes b0 = -(m & 1);
+    const BesideShape &shape = kBesideShapes[static_cast<std::size_t>(centre)];
+    const Lanes negative = LoadLanes(shape.negative.data());
+    const Lanes b2 = LoadLanes(shape.b2.data());
+    const Lanes b1 = LoadLanes(shape.b1.data());
+    const Lanes b0 = LoadLanes(shape.b0.data());
     const Lanes step = Lanes{} + s;
     const Lanes predictor = Lanes{} + p;
     const Lanes delta = (step >> 3) + (step & b2) + ((step >> 1) & b1) + ((step >> 2) & b0);
@@ -178,8 +212,9 @@ inline Beside EvaluateBeside(std::int32_t x, std::int32_t p, std::int32_t s, int
     beside.error = Squares(x, beside.predictor);
     const Lanes usable =
         Select(negative, predictor - Max(low, 1) >= -32768, predictor + low <= 32767);
-    beside.passes = inside & usable & (beside.error < (UnsignedLanes{} + room));
-    beside.code = m | (negative & 8);
+    beside.passes =
+        LoadLanes(shape.inside.data()) & usable & (beside.error < (UnsignedLanes{} + room));
+    beside.code = LoadLanes(shape.code.data());
     return beside;
 }
 
