@@ -64,6 +64,8 @@ void BM_SearchBuild(benchmark::State &state) {
     state.counters["ns_per_sample"] = benchmark::Counter(
         static_cast<double>(count),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Its working memory is the two rings handed to it (made before the timing).
+    state.counters["working_KiB"] = static_cast<double>(parents.size() * 2) / 1024.0;
 }
 
 }  // namespace
