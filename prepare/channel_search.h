@@ -25,6 +25,8 @@ struct ChannelJob {
 
 // Every build gives the same codes, bit for bit.
 void SearchChannelPortable(const ChannelJob &job) noexcept;
+// For x86-64 processors with SSE4.1, SSE4.2 and POPCNT; built only for x86-64.
+void SearchChannelSse4(const ChannelJob &job) noexcept;
 // For x86-64 processors with AVX2, BMI1, BMI2 and POPCNT; built only for x86-64.
 void SearchChannelAvx2(const ChannelJob &job) noexcept;
 

@@ -38,7 +38,7 @@ void BM_Search(benchmark::State &state) {
     state.counters["working_KiB"] = static_cast<double>(extra) / 1024.0;
 }
 
-// One channel through each build of the search this processor runs (portable, avx2), in
+// One channel through each build of the search this processor runs (portable, sse4, avx2), in
 // turns, so the two are compared under the same conditions.
 void BM_SearchBuild(benchmark::State &state) {
     const auto builds = orucnv::prepare::SearchBuilds();
@@ -72,7 +72,7 @@ void BM_SearchBuild(benchmark::State &state) {
 
 BENCHMARK(BM_SearchBuild)
     ->ArgNames({"build", "paths", "seconds"})
-    ->ArgsProduct({{0, 1}, {8, 16}, {60}})
+    ->ArgsProduct({{0, 1, 2}, {8, 16}, {60}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
