@@ -22,11 +22,9 @@ void SearchChannel(const std::int16_t *input, std::size_t count, std::size_t str
     job.stride = stride;
     job.paths = std::clamp(settings.paths, 1, kMaxPaths);
     job.delay = std::max<std::size_t>(settings.decisionDelay, 1);
-    // The rings the search keeps its paths' history in: bounded by the decision delay.
-    std::vector<std::uint8_t> parents(2 * job.delay * static_cast<std::size_t>(job.paths));
-    std::vector<std::uint8_t> pathCodes(parents.size());
-    job.parents = parents.data();
-    job.pathCodes = pathCodes.data();
+    HistoryRings rings(job.paths, job.delay);
+    job.parents = rings.parents.data();
+    job.pathCodes = rings.pathCodes.data();
     job.samples = samples;
     job.codes = codes;
     SearchBuilds().back().search(job);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "prepare/adpcm_search.h"
 
@@ -21,6 +22,15 @@ struct ChannelJob {
     std::uint8_t *pathCodes;
     std::int16_t *samples;  // out, at the input's stride
     std::uint8_t *codes;    // out, at the input's stride
+};
+
+// The rings a job's search keeps its paths' history in, for `paths` and `delay`: bounded by the
+// decision delay, whatever the length.
+struct HistoryRings {
+    HistoryRings(int paths, std::size_t delay)
+        : parents(2 * delay * static_cast<std::size_t>(paths)), pathCodes(parents.size()) {}
+    std::vector<std::uint8_t> parents;
+    std::vector<std::uint8_t> pathCodes;
 };
 
 // Every build gives the same codes, bit for bit.

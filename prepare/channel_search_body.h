@@ -1,6 +1,6 @@
 // The beam search over one channel, the whole of it. This file is compiled once per instruction
-// set the search has a build for (channel_search_portable.cpp, channel_search_avx2.cpp): each
-// copy lives in its own unnamed namespace, so no function of one can stand in for the other's
+// set the search has a build for (channel_search_portable.cpp, _sse4.cpp, _avx2.cpp): each
+// copy lives in its own unnamed namespace, so no function of one can stand in for another's
 // at link time, and each is reached through its entry point alone.
 #pragma once
 
@@ -79,6 +79,13 @@ inline V NextStepLanes(V step, V b2, V b1, V b0) noexcept {
     return Min(Max((step * multiplier) >> 8, kStartStep), kMaxStep);
 }
 
+// The squared error of each lane's predictor for x.
+template <typename U = UnsignedLanes, typename V>
+inline U Squares(std::int32_t x, V predictor) noexcept {
+    const auto e = std::bit_cast<U>(x - predictor);
+    return e * e;  // at most 65535 squared: fits 32 bits
+}
+
 // The nearest code for x in every lane, as the library's encoder picks it (magnitude
 // min(7, |d| / q), q a quarter of the step, by three comparisons): moves each state on to the
 // one after it and gives its squared error. Without branches or look-ups, N at a time.
@@ -99,8 +106,7 @@ inline U NearestLanes(std::int32_t x, V &predictor, V &step, V &code) noexcept {
     predictor = Select(negative, Max(predictor - delta, -32768), Min(predictor + delta, 32767));
     step = NextStepLanes(s, b2, b1, b0);
     code = (negative & 8) | (b2 & 4) | (b1 & 2) | (b0 & 1);
-    const auto e = std::bit_cast<U>(x - predictor);
-    return e * e;  // at most 65535 squared: fits 32 bits
+    return Squares<U>(x, predictor);
 }
 
 template <typename V = Lanes, typename T>
@@ -112,11 +118,6 @@ inline V LoadLanes(const T *from) noexcept {
 template <typename T, typename V>
 inline void StoreLanes(T *to, V lanes) noexcept {
     std::memcpy(to, &lanes, sizeof lanes);
-}
-
-inline UnsignedLanes Squares(std::int32_t x, Lanes predictor) noexcept {
-    const auto e = std::bit_cast<UnsignedLanes>(x - predictor);
-    return e * e;  // at most 65535 squared: fits 32 bits
 }
 
 // The code at a place: places 0 ... 15 order the codes by decoded value (-7 ... -0, +0 ... +7).
@@ -181,7 +182,7 @@ constexpr BesideShape ShapeBeside(int centre) noexcept {
         shape.b2[static_cast<std::size_t>(lane)] = -((m >> 2) & 1);
         shape.b1[static_cast<std::size_t>(lane)] = -((m >> 1) & 1);
         shape.b0[static_cast<std::size_t>(lane)] = -(m & 1);
-        shape.code[static_cast<std::size_t>(lane)] = m | (negative & 8);
+        shape.code[static_cast<std::size_t>(lane)] = static_cast<std::int32_t>(CodeAt(place));
     }
     return shape;
 }
@@ -391,6 +392,7 @@ template <int kGroup>
 class ChannelSearch {
     using Group = typename LanesOf<kGroup>::Signed;
     using GroupUnsigned = typename LanesOf<kGroup>::Unsigned;
+    struct Ahead;
 
   public:
     explicit ChannelSearch(const ChannelJob &job)
@@ -499,19 +501,9 @@ class ChannelSearch {
                                      -((m >> 1) & 1), -(m & 1));
                 StoreLanes(&staged.step[k], step);
                 predictor = LoadLanes<Group>(&staged.predictor[k]);
-                Group code;
-                const GroupUnsigned e = NearestLanes<kGroup>(x1, predictor, step, code) & use1;
-                StoreLanes(&staged.ahead[0].predictor[k], predictor);
-                StoreLanes(&staged.ahead[0].step[k], step);
-                StoreLanes(&staged.ahead[0].error[k], e);
-                StoreLanes(&staged.ahead[0].code[k], code);
+                Continue(x1, use1, predictor, step, staged.ahead[0], k);
             }
-            Group code;
-            const GroupUnsigned e = NearestLanes<kGroup>(x2, predictor, step, code) & use2;
-            StoreLanes(&staged.ahead[1].predictor[k], predictor);
-            StoreLanes(&staged.ahead[1].step[k], step);
-            StoreLanes(&staged.ahead[1].error[k], e);
-            StoreLanes(&staged.ahead[1].code[k], code);
+            Continue(x2, use2, predictor, step, staged.ahead[1], k);
         }
         if (first) {
             selection_.OfferFirst(n, [this](int i) { return StagedOffer(i); });
@@ -522,6 +514,19 @@ class ChannelSearch {
                 }
             }
         }
+    }
+
+    // One step of the continuation for the group at `k`: the nearest code for x from each
+    // state, the state after it (which `predictor` and `step` move on to), its squared error
+    // (0 in lanes whose `use` is clear: past the end) and the code, into `into`.
+    static void Continue(std::int32_t x, GroupUnsigned use, Group &predictor, Group &step,
+                         Ahead &into, std::size_t k) noexcept {
+        Group code;
+        const GroupUnsigned e = NearestLanes<kGroup>(x, predictor, step, code) & use;
+        StoreLanes(&into.predictor[k], predictor);
+        StoreLanes(&into.step[k], step);
+        StoreLanes(&into.error[k], e);
+        StoreLanes(&into.code[k], code);
     }
 
     std::int64_t StagedScore(int i) const noexcept {

@@ -51,13 +51,12 @@ void BM_SearchBuild(benchmark::State &state) {
     const auto count = static_cast<std::size_t>(state.range(2) * kSamplesPerSecond);
     const std::vector<std::int16_t> input = orucnv::testing::SearchedTones(count);
     const std::size_t delay = orucnv::prepare::SearchSettings{}.decisionDelay;
-    std::vector<std::uint8_t> parents(2 * delay * static_cast<std::size_t>(paths));
-    std::vector<std::uint8_t> pathCodes(parents.size());
+    orucnv::prepare::HistoryRings rings(paths, delay);
     std::vector<std::int16_t> samples(count);
     std::vector<std::uint8_t> codes(count);
     for (auto _ : state) {
-        builds[which].search({input.data(), count, 1, paths, delay, parents.data(),
-                              pathCodes.data(), samples.data(), codes.data()});
+        builds[which].search({input.data(), count, 1, paths, delay, rings.parents.data(),
+                              rings.pathCodes.data(), samples.data(), codes.data()});
         benchmark::DoNotOptimize(codes.data());
     }
     state.SetLabel(builds[which].name);
@@ -65,7 +64,7 @@ void BM_SearchBuild(benchmark::State &state) {
         static_cast<double>(count),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     // Its working memory is the two rings handed to it (made before the timing).
-    state.counters["working_KiB"] = static_cast<double>(parents.size() * 2) / 1024.0;
+    state.counters["working_KiB"] = static_cast<double>(rings.parents.size() * 2) / 1024.0;
 }
 
 }  // namespace

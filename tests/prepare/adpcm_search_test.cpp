@@ -273,13 +273,12 @@ struct BuildOutput {
 BuildOutput SearchWith(const SearchBuild &build, const Sound &sound, unsigned channel, int paths,
                        std::size_t delay) {
     const std::size_t count = sound.samples.size() / sound.channels;
-    std::vector<std::uint8_t> parents(2 * delay * static_cast<std::size_t>(paths));
-    std::vector<std::uint8_t> pathCodes(parents.size());
+    HistoryRings rings(paths, delay);
     // Outputs at the input's stride; the other channel's places stay 0.
     BuildOutput out{std::vector<std::int16_t>(sound.samples.size()),
                     std::vector<std::uint8_t>(sound.samples.size())};
     build.search({sound.samples.data() + channel, count, sound.channels, paths, delay,
-                  parents.data(), pathCodes.data(), out.samples.data() + channel,
+                  rings.parents.data(), rings.pathCodes.data(), out.samples.data() + channel,
                   out.codes.data() + channel});
     return out;
 }
